@@ -32,8 +32,7 @@ bool scoreCanBe(int c, int score) {
 }
 
 bool sameKey(std::string_view name, int c) {
-    char key[32];
-    categoryKey(c, key, sizeof key);
+    const char* key = categoryKey(c);
     if (name.size() != std::strlen(key)) {
         return false;
     }
@@ -161,8 +160,7 @@ void describeSheet(const Position& position, char* out, std::size_t size) {
     std::size_t used = 0;
     for (int c = 0; c < CategoryCount && used < size; ++c) {
         if (position.selected[c] != 0) {
-            char key[32];
-            categoryKey(c, key, sizeof key);
+            const char* key = categoryKey(c);
             used += static_cast<std::size_t>(std::snprintf(out + used, size - used, "%s%s %d",
                                                            used == 0 ? "" : ", ", key,
                                                            position.scores[c]));
@@ -194,10 +192,8 @@ void printJson(std::FILE* out, const Analysis& analysis, const int* order, int c
         const Action& a = analysis.actions[order[n]];
         std::fprintf(out, "%s{", n == 0 ? "" : ", ");
         if (a.kind == ActionRecord) {
-            char key[32];
-            categoryKey(a.category, key, sizeof key);
-            std::fprintf(out, "\"action\": \"record\", \"category\": \"%s\", \"index\": %d", key,
-                         a.category);
+            std::fprintf(out, "\"action\": \"record\", \"category\": \"%s\", \"index\": %d",
+                         categoryKey(a.category), a.category);
         } else {
             std::fprintf(out, "\"action\": \"roll\", \"keep\": [");
             int kept = 0;
@@ -214,18 +210,6 @@ void printJson(std::FILE* out, const Analysis& analysis, const int* order, int c
 }
 
 } // namespace
-
-void categoryKey(int c, char* out, std::size_t size) {
-    std::size_t n = 0;
-    for (const char* label = categoryLabel(c); *label != '\0' && n + 1 < size; ++label) {
-        if (*label != ' ' && *label != '.') {
-            out[n++] = static_cast<char>(std::tolower(static_cast<unsigned char>(*label)));
-        }
-    }
-    if (size > 0) {
-        out[n] = '\0';
-    }
-}
 
 bool readAnalysedPosition(const char* sheet, const char* dice, const char* rolls,
                           Position& position, char* message, std::size_t messageSize) {

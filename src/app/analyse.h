@@ -8,10 +8,6 @@
 #include <cstddef>
 #include <cstdio>
 
-// The name of category c on the command line and in JSON: its label on the sheet, lowercased,
-// blanks and dots left out ("aces", "4ofakind", "sstraight").
-void categoryKey(int c, char* out, std::size_t size);
-
 // Reads the position of --sheet, --dice and --rolls (sheet or dice null when not given: a new
 // sheet, no dice). False with a one-line `message` naming what it cannot take: an unknown
 // category, one given twice, a score no roll gives that category, a full sheet, other than five

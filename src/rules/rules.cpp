@@ -2,6 +2,11 @@
 
 namespace {
 
+constexpr const char* CategoryKeys[CategoryCount] = {
+    "aces",   "deuces",   "threes",    "fours",     "fives",     "sixes",
+    "choice", "4ofakind", "fullhouse", "sstraight", "lstraight", "jorvo",
+};
+
 constexpr int SmallStraightPoints = 15;
 constexpr int LargeStraightPoints = 30;
 constexpr int JorvoPoints = 50;
@@ -121,4 +126,8 @@ const char* resultText(const Totals& totals) {
         return "2P WIN!\n";
     }
     return "DRAW...\n";
+}
+
+const char* categoryKey(int c) {
+    return c >= 0 && c < CategoryCount ? CategoryKeys[c] : "";
 }

@@ -41,6 +41,10 @@ struct Evaluation {
 
 Evaluation evaluateCategories(const Dice& eyes);
 
+// The name of category c on the command line and in files the game writes: its label on the
+// sheet, lowercased, blanks and dots left out ("aces", "4ofakind", "sstraight").
+const char* categoryKey(int c);
+
 // Records scores[c] on one player's sheet (`playerScore` and `playerSelected`) unless that
 // category is recorded already; a recorded category never changes again. Returns whether it
 // recorded.

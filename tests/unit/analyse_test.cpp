@@ -1,7 +1,9 @@
 // --analyse: the position read from the command line, and the analysis printed from it.
 #include "app/analyse.h"
 #include "play/advice.h"
+#include "play/game_screen.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -64,9 +66,15 @@ TEST(Analyse, NamesEachCategoryByItsLabel) {
                                        "fives",     "sixes",     "choice",    "4ofakind",
                                        "fullhouse", "sstraight", "lstraight", "jorvo"};
     for (int c = 0; c < CategoryCount; ++c) {
-        char key[32];
-        categoryKey(c, key, sizeof key);
-        EXPECT_STREQ(key, keys[c]);
+        EXPECT_STREQ(categoryKey(c), keys[c]);
+        // The sheet's label, lowercased, blanks and dots left out.
+        std::string fromLabel;
+        for (const char* l = categoryLabel(c); *l != '\0'; ++l) {
+            if (*l != ' ' && *l != '.') {
+                fromLabel += static_cast<char>(std::tolower(static_cast<unsigned char>(*l)));
+            }
+        }
+        EXPECT_EQ(fromLabel, keys[c]);
     }
 }
 
@@ -116,10 +124,8 @@ TEST(Analyse, TakesEveryScoreARollGivesAndNoOther) {
         }
     }
     for (int c = 0; c < CategoryCount; ++c) {
-        char key[32];
-        categoryKey(c, key, sizeof key);
         for (int score = 0; score <= 60; ++score) {
-            const std::string sheet = std::string(key) + "=" + std::to_string(score);
+            const std::string sheet = std::string(categoryKey(c)) + "=" + std::to_string(score);
             EXPECT_EQ(read(sheet.c_str(), nullptr, "3").ok, seen[c][score]) << sheet;
         }
     }
