@@ -1,4 +1,5 @@
 #include "app/analyse.h"
+#include "app/history_report.h"
 #include "app/options.h"
 #include "app/program.h"
 #include "app/simulate.h"
@@ -20,6 +21,12 @@ int main(int argc, char** argv) {
     if (options.version) {
         std::printf("%s\n", versionText());
         return finishOutput(ExitFinished);
+    }
+    if (options.stats) {
+        return finishOutput(runStatistics(engineThreads(), stdout, stderr));
+    }
+    if (options.review != 0) {
+        return finishOutput(runReview(options.review, engineThreads(), stdout, stderr));
     }
     if (options.analyse) {
         return finishOutput(runAnalysis(options, engineThreads(), stdout, stderr));

@@ -40,6 +40,8 @@ enum Name {
     DiceOption,
     Rolls,
     Json,
+    Stats,
+    Review,
     Help,
     Version,
 };
@@ -49,6 +51,7 @@ struct OptionRule {
     const char* longName;
     const char* shortName;  // or null
     const char* valueNeeds; // what the value is, for an option that takes one; null for a switch
+    bool valueOptional = false; // the value may be left out: taken only when it is a number
 };
 
 constexpr OptionRule OptionRules[] = {
@@ -62,6 +65,8 @@ constexpr OptionRule OptionRules[] = {
     {DiceOption, "--dice", nullptr, "five faces"},
     {Rolls, "--rolls", nullptr, "a number"},
     {Json, "--json", nullptr, nullptr},
+    {Stats, "--stats", nullptr, nullptr},
+    {Review, "--review", nullptr, "a number", true},
     {Help, "--help", "-h", nullptr},
     {Version, "--version", "-V", nullptr},
 };
@@ -123,6 +128,13 @@ bool takeValue(const OptionRule& rule, const char* value, Options& options, char
     case Rolls:
         options.rolls = value; // read with the rest of the position
         return true;
+    case Review:
+        if (!parseNumber(value, 1LL, MaxReviewBack, options.review)) {
+            std::snprintf(message, messageSize,
+                          "--review takes how many games back, 1 for the last, not '%s'", value);
+            return false;
+        }
+        return true;
     default:
         return true;
     }
@@ -142,6 +154,9 @@ void setSwitch(Name name, Options& options) {
     case Json:
         options.json = true;
         break;
+    case Stats:
+        options.stats = true;
+        break;
     case Help:
         options.help = true;
         break;
@@ -155,7 +170,34 @@ void setSwitch(Name name, Options& options) {
 
 // What the options given ask of each other; false with the message for the first that is missing
 // or out of place.
+// The first option given besides --stats or --review, which take none; null when there is none.
+const char* besidesHistory(const Options& options) {
+    return options.coach              ? "--coach"
+           : options.computer         ? "--computer"
+           : options.simulate != 0    ? "--simulate"
+           : options.haveSeed         ? "--seed"
+           : options.haveLevel        ? "--level"
+           : options.analyse          ? "--analyse"
+           : options.sheet != nullptr ? "--sheet"
+           : options.dice != nullptr  ? "--dice"
+           : options.rolls != nullptr ? "--rolls"
+           : options.json             ? "--json"
+                                      : nullptr;
+}
+
 bool checkCombination(const Options& options, char* message, std::size_t messageSize) {
+    if (options.stats && options.review != 0) {
+        std::snprintf(message, messageSize, "--stats and --review go one at a time");
+        return false;
+    }
+    if (options.stats || options.review != 0) {
+        const char* other = besidesHistory(options);
+        if (other != nullptr) {
+            std::snprintf(message, messageSize, "%s reads the history alone, so it takes no %s",
+                          options.stats ? "--stats" : "--review", other);
+            return false;
+        }
+    }
     if (options.simulate != 0 && (options.coach || options.computer)) {
         std::snprintf(message, messageSize,
                       "--simulate plays no game in the terminal, so it takes no --%s",
@@ -205,6 +247,12 @@ bool parseOptions(int argc, const char* const* argv, Options& options, char* mes
             std::snprintf(message, messageSize, "unknown option '%s'", argument);
             return false;
         }
+        if (rule->valueOptional && value == nullptr) {
+            // Its value only when the next argument is a number: "--review" alone is the last
+            // game, "--review 3" the third last.
+            const bool number = i + 1 < argc && argv[i + 1][0] >= '0' && argv[i + 1][0] <= '9';
+            value = number ? argv[++i] : "1";
+        }
         if (rule->valueNeeds == nullptr) {
             if (value != nullptr) {
                 std::snprintf(message, messageSize, "%s takes no value, not '%s'", rule->longName,
@@ -233,6 +281,7 @@ const char* usageText() {
     return "Usage: jorvo-dice [--coach] [--computer [--level L]] [--seed S]\n"
            "       jorvo-dice --simulate N [--level L] [--seed S]\n"
            "       jorvo-dice --analyse [--sheet LIST] [--dice FACES] --rolls R [--json]\n"
+           "       jorvo-dice --stats | --review [N]\n"
            "       jorvo-dice -h | --help | -V | --version\n"
            "\n"
            "Without options: the dice game in this terminal.\n"
@@ -255,6 +304,11 @@ const char* usageText() {
            "  --rolls R         the rolls left after these dice: 2, 1 or 0; 3 before the\n"
            "                    turn's first roll, without --dice\n"
            "  --json            print the analysis as one JSON object\n"
+           "  --stats         print what the history of your games says: games, totals\n"
+           "                  beside perfect play's, points your decisions lost, results\n"
+           "                  against the computer\n"
+           "  --review [N]    print the review of the N-th last game of the history (1, the\n"
+           "                  last, unless given)\n"
            "  -h, --help      show this text\n"
            "  -V, --version   show the version\n"
            "An option's value may follow it or be joined to it by '=', as --level=3.\n";

@@ -21,9 +21,15 @@ struct Options {
     const char* sheet = nullptr;
     const char* dice = nullptr;
     const char* rolls = nullptr;
+    // --stats and --review: what the history of games says, without a terminal.
+    bool stats = false;
+    long long review = 0; // the game to review, 1 for the last; 0: none asked
     bool help = false;
     bool version = false;
 };
+
+// The most games back --review reaches.
+constexpr long long MaxReviewBack = 1'000'000'000;
 
 // Exit status of a command line the program cannot take.
 constexpr int ExitUsage = 2;

@@ -5,6 +5,7 @@
 #include "dice/dice.h"
 #include "play/game_loop.h"
 #include "play/game_state.h"
+#include "play/review.h"
 #include "ranking/ranking_screen.h"
 #include "ranking/ranking_store.h"
 
@@ -32,6 +33,13 @@ int reportRankingFailure(const StorageError& error) {
                      textForTerminal(error.unsaved, unsaved, sizeof unsaved));
     }
     return ExitFailed;
+}
+
+// A history that could not be written costs nothing else: the game ends as it would have.
+void reportHistoryFailure(const StorageError& error) {
+    closeConsole();
+    std::fprintf(stderr, "jorvo-dice: the game could not be added to the history: %s: %s\n",
+                 error.path, error.reason);
 }
 
 int reportInputEnded() {
@@ -96,16 +104,14 @@ int runProgram(const Options& options, std::uint64_t diceSeed) {
         }
     }
     clearScreen();
-    GameReview review{};
-    const bool reviewed = assist.coach || (assist.computer && mode == ModeMulti);
-    if (reviewed) {
-        beginReview(review[0], table);
-        if (mode == ModeMulti && !assist.computer) {
-            beginReview(review[1], table);
-        }
-    }
+    const bool againstComputer = assist.computer && mode == ModeMulti;
+    GameLog log;
+    log.record = beginRecord(againstComputer     ? RecordMode::Computer
+                             : mode == ModeMulti ? RecordMode::Multi
+                                                 : RecordMode::Single,
+                             options.coach, options.level, options.haveSeed, diceSeed);
     int status = ExitFinished;
-    switch (playGame(state, mode, r, error, assist, reviewed ? &review : nullptr)) {
+    switch (playGame(state, mode, r, error, assist, &log)) {
     case GameEnd::RankingFailed:
         status = reportRankingFailure(error);
         break;
@@ -116,8 +122,13 @@ int runProgram(const Options& options, std::uint64_t diceSeed) {
         closeConsole();
         break;
     }
-    if (reviewed && state.turn == GameOverTurn) {
-        printReview(stdout, review, state.playersScore);
+    if (log.written && !log.kept) {
+        reportHistoryFailure(log.error);
+    }
+    // A game with the engine is reviewed once it is over, from its record, as --review shows it
+    // again later.
+    if ((assist.coach || againstComputer) && state.turn == GameOverTurn) {
+        printReview(stdout, reviewRecord(log.record, table), log.record.totals);
         status = finishOutput(status);
     }
     return status;

@@ -73,6 +73,11 @@ void leaveIfHungUp();
 // Returns `utf8` itself or `buffer`, which holds `size` bytes.
 const char* textForTerminal(const char* utf8, char* buffer, std::size_t size);
 
+// Whether the standard output, written to without the console (the statistics of --stats), shows
+// UTF-8 text: as the locale's charset says on POSIX systems, piped or not; on Windows where it is
+// a console whose output code page is UTF-8. Where it does not, such output keeps to ASCII.
+bool standardOutputTakesUtf8();
+
 // Input mode for the game: keys one at a time, without echo, function keys decoded.
 void setupInput();
 void setTitle(const char* title);

@@ -437,6 +437,11 @@ void surfacePut(int x, int y, const char* text, std::size_t size) {
     putWithStandIns(x, y, text, size);
 }
 
+bool standardOutputTakesUtf8() {
+    std::setlocale(LC_CTYPE, "");
+    return localeIsUtf8();
+}
+
 const char* textForTerminal(const char* utf8, char* buffer, std::size_t size) {
     if (terminal.utf8 || size == 0) {
         return utf8;

@@ -118,6 +118,9 @@ void leaveIfHungUp() {}
 const char* textForTerminal(const char* utf8, char*, std::size_t) {
     return utf8;
 }
+bool standardOutputTakesUtf8() {
+    return true;
+}
 void setupInput() {}
 void setTitle(const char* title) {
     grid.title = title;

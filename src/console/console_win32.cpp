@@ -216,6 +216,14 @@ const char* textForTerminal(const char* utf8, char*, std::size_t) {
     return utf8;
 }
 
+// A console shows UTF-8 in its UTF-8 code page; a file or a pipe gets ASCII, which any program
+// that reads it shows right whatever code page it assumes.
+bool standardOutputTakesUtf8() {
+    DWORD mode = 0;
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    return GetConsoleMode(output, &mode) != 0 && GetConsoleOutputCP() == CP_UTF8;
+}
+
 // Quick edit would take mouse clicks for selections and freeze the output; mouse input is taken
 // instead. Every other bit keeps its value. Keys are read as records, so line input and echo do
 // not matter to the game.

@@ -31,15 +31,6 @@ void noteDecision(PlayerReview& review, const Decision& decision) {
     }
 }
 
-int recordedCategory(const GameState& before, const GameState& after, int player) {
-    for (int c = 0; c < CategoryCount; ++c) {
-        if (before.selected[player][c] == 0 && after.selected[player][c] != 0) {
-            return c;
-        }
-    }
-    return -1;
-}
-
 int recordAction(const Analysis& advice, int category) {
     for (int i = 0; i < advice.actionCount; ++i) {
         if (advice.actions[i].kind == ActionRecord && advice.actions[i].category == category) {
@@ -62,52 +53,81 @@ void printDecision(std::FILE* out, const Decision& d) {
                  done, best, d.cost);
 }
 
-} // namespace
-
-void beginReview(PlayerReview& review, const StrategyTable& table) {
-    review = PlayerReview{};
-    review.reviewed = true;
-    review.expected = gameValue(table);
-}
-
-void noteMove(PlayerReview& review, const StrategyTable& table, const GameState& before,
-              const GameState& after, const Analysis& advice) {
-    if (!review.reviewed || !advice.valid) {
+// One turn of a reviewed player, whose sheet before it is `scores` and `selected`: after each roll
+// the position is analysed; its best value less what the choice before the roll was worth is the
+// luck of that roll, and the choice made after it (the dice held for the next roll, or the
+// category recorded) is a decision, costing what it loses against the best.
+void reviewTurn(PlayerReview& review, const StrategyTable& table, const TurnRecord& turn,
+                int gameTurn, const Sheet& scores, const Sheet& selected) {
+    // The turn's start, then the position after each roll, analysed together.
+    std::array<Position, RollsPerTurn + 1> positions;
+    positions[0] = Position{scores, selected, diceAfterRoll(turn, 0), RollsPerTurn};
+    for (int k = 0; k < turn.rolls; ++k) {
+        positions[k + 1] = Position{scores, selected, diceAfterRoll(turn, k), RollsPerTurn - 1 - k};
+    }
+    std::array<Analysis, RollsPerTurn + 1> analyses;
+    analyseTurnPositions(table, positions.data(), turn.rolls + 1, analyses.data());
+    if (!analyses[0].valid) {
         return;
     }
-    const int player = before.player;
-    const int roll = RollsPerTurn - before.remainRoll; // the rolls made so far this turn
-    const int category = recordedCategory(before, after, player);
-    int chosen = -1;
-    if (category >= 0) {
-        chosen = recordAction(advice, category);
-    } else if (after.remainRoll == before.remainRoll - 1) {
-        chosen = before.remainRoll == RollsPerTurn ? advice.best
-                                                   : heldAction(advice, before.eyes, before.fix);
-        if (chosen >= 0) {
-            const Analysis rolled = analysePosition(table, positionOf(after, player));
-            review.luck += bestValue(rolled) - advice.actions[chosen].value;
+    // What the choice that led to this roll was worth; none when it was not one of the actions.
+    bool chosenKnown = true;
+    double chosenValue = bestValue(analyses[0]); // the first roll rolls all five: no choice
+    for (int k = 0; k < turn.rolls; ++k) {
+        const Analysis& rolled = analyses[k + 1];
+        if (!rolled.valid) {
+            return;
         }
-    } else {
-        return; // a move of the cursors or a hold: nothing decided yet
+        if (chosenKnown) {
+            review.luck += bestValue(rolled) - chosenValue;
+        }
+        const int chosen = k + 1 < turn.rolls
+                               ? heldAction(rolled, positions[k + 1].dice, heldForRoll(turn, k + 1))
+                               : recordAction(rolled, turn.category);
+        chosenKnown = chosen >= 0;
+        if (!chosenKnown) {
+            continue;
+        }
+        const Action& best = rolled.actions[rolled.best];
+        const Action& done = rolled.actions[chosen];
+        chosenValue = done.value;
+        noteDecision(review, Decision{gameTurn, k + 1, done, best, best.value - done.value});
     }
-    if (chosen < 0 || before.remainRoll == RollsPerTurn) {
-        return; // the first roll of a turn is no choice
-    }
-    const Action& best = advice.actions[advice.best];
-    const Action& done = advice.actions[chosen];
-    noteDecision(review, Decision{before.turn, roll, done, best, best.value - done.value});
 }
 
-void printReview(std::FILE* out, const GameReview& review, const Sheets& playersScore) {
-    const Totals totals = computeTotals(playersScore);
+} // namespace
+
+GameReview reviewRecord(const GameRecord& record, const StrategyTable& table) {
+    GameReview review{};
+    const double expected = gameValue(table);
+    for (int p = 0; p < record.players; ++p) {
+        review[p].reviewed = p == 0 || record.mode != RecordMode::Computer;
+        review[p].expected = expected;
+    }
+    Sheets scores{};
+    Sheets selected{};
+    for (int t = 0; t < record.turnCount; ++t) {
+        const TurnRecord& turn = record.turns[t];
+        const int p = turn.player;
+        PlayerReview& r = review[p];
+        if (r.reviewed) {
+            reviewTurn(r, table, turn, t / record.players + 1, scores[p], selected[p]);
+        }
+        const Evaluation evaluation = evaluateCategories(diceAfterRoll(turn, turn.rolls - 1));
+        commitCategory(scores[p], selected[p], turn.category, evaluation.scores);
+    }
+    return review;
+}
+
+void printReview(std::FILE* out, const GameReview& review,
+                 const std::array<int, PlayerCount>& totals) {
     for (int p = 0; p < PlayerCount; ++p) {
         const PlayerReview& r = review[p];
         if (!r.reviewed) {
             continue;
         }
         std::fprintf(out, "Review of %dP's game\n", p + 1);
-        std::fprintf(out, "  final total                 %3d\n", totals.total[p]);
+        std::fprintf(out, "  final total                 %3d\n", totals[p]);
         std::fprintf(out, "  optimal play expects        %7.2f\n", r.expected);
         std::fprintf(out, "  expected points lost        %7.2f  in %d decisions\n", r.lost,
                      r.decisions);

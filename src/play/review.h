@@ -1,8 +1,9 @@
-// The review of a game played with the engine: for each human player, what the decisions cost in
-// expected points and what the dice gave or took, printed once the game has ended.
+// The review of a recorded game: for each human player, what the decisions cost in expected points
+// against the engine's best and what the dice gave or took. Printed once a game with the engine has
+// ended, and for any game of the history on request.
 #pragma once
 
-#include "play/game_state.h"
+#include "history/game_record.h"
 #include "strategy/strategy.h"
 
 #include <array>
@@ -33,12 +34,11 @@ struct PlayerReview {
 
 using GameReview = std::array<PlayerReview, PlayerCount>;
 
-// Starts the review of a human player.
-void beginReview(PlayerReview& review, const StrategyTable& table);
-// Notes the effect of one key of a human player: `before` and `after` the key, with `advice`, the
-// analysis of `before`. A roll or a record is a decision; a roll's dice are luck.
-void noteMove(PlayerReview& review, const StrategyTable& table, const GameState& before,
-              const GameState& after, const Analysis& advice);
+// Replays a record (one that replayRecord takes) with the engine and reviews its human players:
+// both players of a game for one or two, 1P against the computer. Each choice of dice to hold and
+// each category recorded is a decision; the dice of each roll are luck.
+GameReview reviewRecord(const GameRecord& record, const StrategyTable& table);
 
-// The review of every reviewed player, as plain text.
-void printReview(std::FILE* out, const GameReview& review, const Sheets& playersScore);
+// The review of every reviewed player, as plain text, with the players' final totals.
+void printReview(std::FILE* out, const GameReview& review,
+                 const std::array<int, PlayerCount>& totals);

@@ -290,16 +290,18 @@ std::size_t formatRanking(const RankTable& r, char* out, std::size_t size) {
     return used;
 }
 
-void mergeResult(RankTable& r, const char* name, int score) {
+int mergeResult(RankTable& r, const char* name, int score) {
     RankTable merged{};
     int j = 0;
     bool pending = true;
+    int place = 0;
     for (int k = 0; k < RankCount; ++k) {
         const bool storedLeft = j < RankCount && r[j].rank != 0;
         if (pending && (!storedLeft || score > r[j].score)) {
             merged[k].score = score;
             std::snprintf(merged[k].name, sizeof merged[k].name, "%s", name);
             pending = false;
+            place = k + 1;
         } else if (storedLeft) {
             merged[k] = r[j++];
         } else {
@@ -308,4 +310,5 @@ void mergeResult(RankTable& r, const char* name, int score) {
         merged[k].rank = k + 1;
     }
     r = merged;
+    return place;
 }

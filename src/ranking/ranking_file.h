@@ -39,4 +39,5 @@ void readRanking(std::FILE* file, RankTable& r);
 std::size_t formatRanking(const RankTable& r, char* out, std::size_t size);
 // Puts a new result in front of the first entry with a strictly lower score (or the first empty
 // slot) and renumbers the places; a result below all ten changes nothing but the numbering.
-void mergeResult(RankTable& r, const char* name, int score);
+// Returns the place it took, 1 to 10, or 0 below the ten.
+int mergeResult(RankTable& r, const char* name, int score);

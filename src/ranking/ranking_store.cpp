@@ -64,8 +64,13 @@ bool loadRanking(RankTable& r, StorageError& error) {
     return checkRankingSave(error);
 }
 
-SaveResult saveRanking(RankTable& r, int total, StorageError& error) {
-    char name[NameBytes] = {};
+SaveResult saveRanking(RankTable& r, int total, StorageError& error, SavedResult* saved) {
+    SavedResult unused{};
+    if (saved == nullptr) {
+        saved = &unused;
+    }
+    *saved = SavedResult{};
+    char(&name)[NameBytes] = saved->name;
     // A ranking that cannot be read is reported before the player types a name for nothing.
     std::FILE* file = openRankingFile(error);
     if (file == nullptr) {
@@ -90,12 +95,16 @@ SaveResult saveRanking(RankTable& r, int total, StorageError& error) {
     }
     readRanking(file, r);
     std::fclose(file);
-    mergeResult(r, name, total);
+    const int place = mergeResult(r, name, total);
     // Ten lines of a two-digit place, a name, an int and three separators always fit.
     char text[RankCount * (NameBytes + 32)];
     static_assert(sizeof text >= RankCount * (2 + (NameBytes - 1) + 11 + 3));
     const std::size_t size = formatRanking(r, text, sizeof text);
-    const bool saved = replaceRankingFile(text, size, error);
+    const bool written = replaceRankingFile(text, size, error);
     unlockRanking(lock);
-    return saved ? SaveResult::Saved : saveFailed(error, name, total);
+    if (!written) {
+        return saveFailed(error, name, total);
+    }
+    saved->place = place;
+    return SaveResult::Saved;
 }

@@ -10,6 +10,14 @@ enum class SaveResult { Saved, InputEnded, Failed };
 // checkRankingSave); false with `error` filled when the file cannot be opened or a save could
 // not be made.
 bool loadRanking(RankTable& r, StorageError& error);
+// What a save did with the result: the name typed ("" when none was) and the place it took, 1 to
+// 10, or 0 below the ten.
+struct SavedResult {
+    char name[NameBytes];
+    int place;
+};
+
 // Asks the player's name on row 25 and enters `total` into the ranking file. On failure `error`
-// also holds, in `unsaved`, the name and the total that were not saved.
-SaveResult saveRanking(RankTable& r, int total, StorageError& error);
+// also holds, in `unsaved`, the name and the total that were not saved. With `saved`, says what
+// became of the result.
+SaveResult saveRanking(RankTable& r, int total, StorageError& error, SavedResult* saved = nullptr);

@@ -1,5 +1,6 @@
-// Where the ranking file lives, and the file operations that differ between platforms: the
-// folders created on first use, the lock that serialises saves, and the atomic replacement.
+// Where the ranking file and the history of games live, and the file operations that differ
+// between platforms: the folders created on first use, the lock that serialises saves, the atomic
+// replacement of the ranking and the append to the history.
 #pragma once
 
 #include <cstddef>
@@ -44,3 +45,17 @@ bool checkRankingSave(StorageError& error);
 // leads to), flushed to disk, then renamed over it, so that the file holds either the old ranking
 // or the new one, never neither.
 bool replaceRankingFile(const char* data, std::size_t size, StorageError& error);
+
+// ---- the history of games -----------------------------------------------------------------------
+// History.jsonl beside the ranking file: one line a game, only ever appended to.
+//
+// Opens the history for reading. Returns nullptr with `*missing` set when there is none yet (not a
+// fault), or with `error` filled when it cannot be read.
+std::FILE* openHistoryFile(StorageError& error, bool* missing);
+// The history's path, into `out`; false when it cannot be found (no home folder).
+bool historyFilePath(char* out, std::size_t size);
+// Appends `size` bytes of `data`, one whole line, to the history, creating it when missing, and
+// flushes it to disk; call it holding the lock (lockRanking). A line that a killed append left
+// without its line break gets one first, so that the new line stays whole. A write that fails
+// (the disk full) is taken back, so that the file ends as it did before.
+bool appendHistoryLine(const char* data, std::size_t size, StorageError& error);

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@ namespace {
 constexpr const char* FolderName = "JorvoDice";
 constexpr const char* FileName = "Ranking.txt";
 constexpr const char* LockName = "Ranking.lock";
+constexpr const char* HistoryName = "History.jsonl";
 // A save writes the file it replaces with ".tmp-" and six random characters added to its name;
 // nothing else has such a name.
 constexpr const char* TemporarySuffix = ".tmp-";
@@ -431,5 +433,91 @@ bool replaceRankingFile(const char* data, std::size_t size, StorageError& error)
         return fail(error, errnum);
     }
     syncFolderOf(path);
+    return true;
+}
+
+std::FILE* openHistoryFile(StorageError& error, bool* missing) {
+    *missing = false;
+    char path[PathBytes];
+    if (!pathInFolder(HistoryName, path, sizeof path, error)) {
+        return nullptr;
+    }
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *missing = errno == ENOENT;
+        setReason(error, errno);
+        return nullptr;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        setReason(error, errno);
+        close(fd);
+        return nullptr;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        std::snprintf(error.reason, sizeof error.reason, "not a regular file");
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "r");
+    if (file == nullptr) {
+        setReason(error, errno);
+        close(fd);
+    }
+    return file;
+}
+
+bool historyFilePath(char* out, std::size_t size) {
+    StorageError ignored{};
+    return pathInFolder(HistoryName, out, size, ignored);
+}
+
+bool appendHistoryLine(const char* data, std::size_t size, StorageError& error) {
+    char path[PathBytes];
+    if (!prepare(HistoryName, path, sizeof path, error)) {
+        return false;
+    }
+    const int fd = openOrCreate(path, O_RDWR | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int errnum = errno;
+        blameFolderOfMissing(path, error);
+        return fail(error, errnum);
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        const int errnum = errno;
+        close(fd);
+        return fail(error, errnum);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        close(fd);
+        std::snprintf(error.reason, sizeof error.reason, "not a regular file");
+        return false;
+    }
+    // A line cut short by a kill ends without its line break: the new line starts on a line of
+    // its own, and the cut one stays the only line that cannot be read.
+    char last = '\n';
+    if (info.st_size > 0 && pread(fd, &last, 1, info.st_size - 1) != 1) {
+        last = '\n';
+    }
+    std::string line;
+    if (last != '\n') {
+        line += '\n';
+    }
+    line.append(data, size);
+    if (!writeAll(fd, line.data(), line.size()) || fsync(fd) != 0) {
+        // The file as it was before; one that held nothing goes, as it may have been made here.
+        const int errnum = errno;
+        const int restored = info.st_size == 0 ? unlink(path) : ftruncate(fd, info.st_size);
+        (void)restored;
+        close(fd);
+        return fail(error, errnum);
+    }
+    if (close(fd) != 0) {
+        return fail(error, errno);
+    }
+    if (info.st_size == 0) {
+        syncFolderOf(path); // a file just made: its name in the folder is made durable too
+    }
     return true;
 }

@@ -23,12 +23,14 @@
 #include <cwctype>
 #include <fcntl.h>
 #include <io.h>
+#include <string>
 
 namespace {
 
 constexpr const wchar_t* FolderName = L"JorvoDice";
 constexpr const wchar_t* FileName = L"Ranking.txt";
 constexpr const wchar_t* LockName = L"Ranking.lock";
+constexpr const wchar_t* HistoryName = L"History.jsonl";
 constexpr std::size_t WidePathChars = 1024;
 
 struct WidePath {
@@ -162,7 +164,8 @@ void appendName(StorageError& error, const wchar_t* name) {
     std::snprintf(error.path + used, sizeof error.path - used, "\\%s", utf8);
 }
 
-bool prepare(const wchar_t* name, WidePath& path, StorageError& error) {
+// The path of `name` in the ranking folder, noted in `error`, without creating anything.
+bool pathOf(const wchar_t* name, WidePath& path, StorageError& error) {
     if (!baseFolder(path, error)) {
         appendName(error, name);
         return false;
@@ -180,7 +183,11 @@ bool prepare(const wchar_t* name, WidePath& path, StorageError& error) {
         return fail(error, ERROR_FILENAME_EXCED_RANGE);
     }
     toUtf8(path.text, error.path, sizeof error.path);
-    return createParents(path, error);
+    return true;
+}
+
+bool prepare(const wchar_t* name, WidePath& path, StorageError& error) {
+    return pathOf(name, path, error) && createParents(path, error);
 }
 
 // Other games may read or replace the file while this one holds it open.
@@ -505,5 +512,105 @@ bool replaceRankingFile(const char* data, std::size_t size, StorageError& error)
         DeleteFileW(temporary.text);
         return fail(error, code);
     }
+    return true;
+}
+
+std::FILE* openHistoryFile(StorageError& error, bool* missing) {
+    *missing = false;
+    WidePath path{};
+    if (!pathOf(HistoryName, path, error)) {
+        return nullptr;
+    }
+    const HANDLE file = CreateFileW(path.text, GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        *missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+        setReason(error, code);
+        return nullptr;
+    }
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        setReason(error, ERROR_BAD_FILE_TYPE);
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(file);
+        setReason(error, ERROR_TOO_MANY_OPEN_FILES);
+        return nullptr;
+    }
+    std::FILE* stream = _fdopen(fd, "rb");
+    if (stream == nullptr) {
+        _close(fd);
+        setReason(error, ERROR_NOT_ENOUGH_MEMORY);
+    }
+    return stream;
+}
+
+bool historyFilePath(char* out, std::size_t size) {
+    StorageError error{};
+    WidePath path{};
+    if (!pathOf(HistoryName, path, error)) {
+        return false;
+    }
+    toUtf8(path.text, out, size);
+    return true;
+}
+
+bool appendHistoryLine(const char* data, std::size_t size, StorageError& error) {
+    WidePath path{};
+    if (!prepare(HistoryName, path, error)) {
+        return false;
+    }
+    if (isReadOnly(GetFileAttributesW(path.text), error)) {
+        return false;
+    }
+    const HANDLE file = CreateFileW(path.text, GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        if (GetFileAttributesW(path.text) == INVALID_FILE_ATTRIBUTES) {
+            blameFolder(path, error); // no history, and none could be made
+        }
+        return fail(error, code);
+    }
+    LARGE_INTEGER length{};
+    if (GetFileType(file) != FILE_TYPE_DISK || GetFileSizeEx(file, &length) == 0) {
+        const DWORD code = GetLastError();
+        CloseHandle(file);
+        return fail(error, code == NO_ERROR ? ERROR_BAD_FILE_TYPE : code);
+    }
+    // A line cut short by a kill ends without its line break: the new line starts on a line of
+    // its own, and the cut one stays the only line that cannot be read.
+    char last = '\n';
+    if (length.QuadPart > 0) {
+        LARGE_INTEGER before{};
+        before.QuadPart = length.QuadPart - 1;
+        DWORD read = 0;
+        if (SetFilePointerEx(file, before, nullptr, FILE_BEGIN) == 0 ||
+            ReadFile(file, &last, 1, &read, nullptr) == 0 || read != 1) {
+            last = '\n';
+        }
+    }
+    std::string line;
+    if (last != '\n') {
+        line += '\n';
+    }
+    line.append(data, size);
+    if (SetFilePointerEx(file, length, nullptr, FILE_BEGIN) == 0 ||
+        !writeAll(file, line.data(), line.size()) || FlushFileBuffers(file) == 0) {
+        const DWORD code = GetLastError();
+        // The file as it was before: a line is in it whole or not at all. One that held nothing
+        // goes, as it may have been made here.
+        SetFilePointerEx(file, length, nullptr, FILE_BEGIN);
+        SetEndOfFile(file);
+        CloseHandle(file);
+        if (length.QuadPart == 0) {
+            DeleteFileW(path.text);
+        }
+        return fail(error, code);
+    }
+    CloseHandle(file);
     return true;
 }

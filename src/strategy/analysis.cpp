@@ -69,15 +69,34 @@ bool validRolls(const Position& position) {
 } // namespace
 
 Analysis analysePosition(const StrategyTable& table, const Position& position) {
+    Analysis analysis;
+    analyseTurnPositions(table, &position, 1, &analysis);
+    return analysis;
+}
+
+void analyseTurnPositions(const StrategyTable& table, const Position* positions, int count,
+                          Analysis* analyses) {
+    if (count <= 0) {
+        return;
+    }
     const TurnTables& t = turnTables();
     SheetState state;
-    if (!validRolls(position) || !readSheet(t, position.scores, position.selected, state) ||
-        state.mask == MaskCount - 1 || table.values.empty()) {
-        return invalid();
+    const Position& first = positions[0];
+    const bool playable = readSheet(t, first.scores, first.selected, state) &&
+                          state.mask != MaskCount - 1 && !table.values.empty();
+    std::unique_ptr<SolvedTurn> solved;
+    if (playable) {
+        solved = std::make_unique<SolvedTurn>(); // kept off the caller's stack
+        solveTurn(t, table, state, *solved);
     }
-    const auto solved = std::make_unique<SolvedTurn>(); // kept off the caller's stack
-    solveTurn(t, table, state, *solved);
-    return listActions(t, *solved, position, state.sheetPoints, state.sheetPoints);
+    for (int i = 0; i < count; ++i) {
+        const Position& position = positions[i];
+        const bool sameSheet =
+            position.scores == first.scores && position.selected == first.selected;
+        analyses[i] = playable && sameSheet && validRolls(position)
+                          ? listActions(t, *solved, position, state.sheetPoints, state.sheetPoints)
+                          : invalid();
+    }
 }
 
 double gameValue(const StrategyTable& table) {

@@ -75,6 +75,10 @@ struct Analysis {
 // The value of every action as the expected final total: the points on the sheet, the bonus, and
 // the expected points of the rest of the game under the best play from there on.
 Analysis analysePosition(const StrategyTable& table, const Position& position);
+// The same for `count` positions of one turn, all on the sheet of the first: the turn is solved
+// once for them all. A position on another sheet is not valid.
+void analyseTurnPositions(const StrategyTable& table, const Position* positions, int count,
+                          Analysis* analyses);
 
 // The expected final total of the whole game under the best play, from the empty sheet.
 double gameValue(const StrategyTable& table);

@@ -2,6 +2,7 @@
 and a game against the computer in a real terminal, and the review printed after them."""
 
 import json
+import os
 import re
 import subprocess
 import unittest
@@ -56,7 +57,7 @@ class CommandLine(unittest.TestCase):
         usage = run("-h").stdout
         for option in ("--coach", "--computer", "--level L", "--simulate N", "--seed S",
                        "--analyse", "--sheet LIST", "--dice FACES", "--rolls R", "--json",
-                       "-h, --help", "-V, --version"):
+                       "--stats", "--review [N]", "-h, --help", "-V, --version"):
             self.assertIn(option, usage)
 
     def test_output_that_cannot_be_written_is_reported_with_status_1(self):
@@ -310,15 +311,27 @@ class GamesWithTheEngine(unittest.TestCase):
                 else:
                     self.assertEqual(marks, ["  "] * 12)
                 term.keys("Right", *["Down"] * category, "Enter")
-            screen = term.wait_text(19, 25, "게임 끝!")
+            # A coached game is not ranked: in the name prompt's place it says so.
+            screen = term.wait_text(19, 25, "COACHED GAMES ARE NOT RANKED")
             self.assertEqual(screen.text(COACH_X, COACH_Y, COACH_COLUMNS).strip(), "")
+            self.assertTrue(screen.has(23, 27, "PRESS ENTER TO EXIT"))
             total = int(screen.text(VALUE_X[0], 25, 3))
-            term.type("Coached")
-            term.keys("Enter")
-            term.wait_text(23, 27, "PRESS ENTER TO EXIT")
+            term.keys("x")
+            term.expect_no_exit()
             term.keys("Enter")
             self.assertEqual(term.wait_exit(), 0)
             self.check_review(term, 1, total)
+            with open(term.ranking_path(), encoding="utf-8") as ranking:
+                self.assertEqual(ranking.read(), "", "a coached game entered the ranking")
+            # The history keeps the game, and --review prints its review again, as it was.
+            _, block = review_of(term, 1)
+            again = subprocess.run([game_binary(), "--review"], capture_output=True, text=True,
+                                   timeout=300, check=False,
+                                   env={**os.environ, "XDG_DATA_HOME": term.data_home})
+            self.assertEqual(again.returncode, 0, again.stderr)
+            printed = again.stdout.splitlines()
+            self.assertEqual(printed[0], "Review of 1P's game")
+            self.assertEqual(block.split("\n")[:len(printed)], [p.rstrip() for p in printed])
 
     def test_a_game_against_the_lowest_level_plays_to_its_end(self):
         with Terminal(110, 30) as term:
@@ -378,9 +391,7 @@ class GamesWithTheEngine(unittest.TestCase):
                         self.compare(screen, rolls, category=0)  # the cursor starts on Aces
                 compared += 4
                 term.keys(*["Down"] * turn, "Enter")
-            term.wait_text(19, 25, "게임 끝!", timeout=10)
-            term.type("Agreed")
-            term.keys("Enter")
+            term.wait_text(19, 25, "COACHED GAMES ARE NOT RANKED")
             term.wait_text(23, 27, "PRESS ENTER TO EXIT")
             term.keys("Enter")
             self.assertEqual(term.wait_exit(), 0)

@@ -178,10 +178,12 @@ TEST(Coach, LeavesEveryOtherCellOfThePlainGameAsItIs) {
             }
             pushScript("E");
         }
-        pushScript("ZedEE");
+        // A coached game is not ranked: it asks no name, and says so in the prompt's place.
+        pushScript(coached == 1 ? "E" : "ZedEE");
         Options options;
         options.coach = coached == 1;
         EXPECT_EQ(runProgram(options, 99), ExitFinished);
+        EXPECT_EQ(memory::keysLeft(), 0u);
         screens[coached] = memory::screensAtDelays();
         screens[coached].push_back(memory::screen());
     }
@@ -194,7 +196,11 @@ TEST(Coach, LeavesEveryOtherCellOfThePlainGameAsItIs) {
         for (int y = 0; y < memory::Height; ++y) {
             std::string plainRow;
             std::string coachedRow;
+            const bool prompt = n == screens[0].size() - 1 && y == 25;
             for (int x = 0; x < memory::Width; ++x) {
+                if (prompt) {
+                    continue; // the end's prompt row, compared below
+                }
                 if (!isCoachCell(x, y)) {
                     plainRow += plain[y][x];
                     coachedRow += coached[y][x];
@@ -207,8 +213,21 @@ TEST(Coach, LeavesEveryOtherCellOfThePlainGameAsItIs) {
         }
     }
     EXPECT_GT(coachShown, 0) << "the coach never showed";
-    // The last screen is the end of the game, where the coach shows nothing.
-    EXPECT_EQ(screens[1].back(), screens[0].back());
+    // The last screen is the end of the game, where the coach shows nothing: the same but for the
+    // name prompt, in whose place the coached game says it is not ranked.
+    const auto plainEnd = cellsOf(screens[0].back());
+    const auto coachedEnd = cellsOf(screens[1].back());
+    std::string plainPrompt;
+    std::string coachedPrompt;
+    for (int x = 0; x < memory::Width; ++x) {
+        plainPrompt += plainEnd[25][x];
+        coachedPrompt += coachedEnd[25][x];
+    }
+    EXPECT_TRUE(plainPrompt.starts_with(std::string(19, ' ') + "게임 끝! 이름 입력: Zed "))
+        << plainPrompt;
+    EXPECT_EQ(coachedPrompt, std::string(19, ' ') + "COACHED GAMES ARE NOT RANKED" +
+                                 std::string(18, ' ') + "Total              58" +
+                                 std::string(120 - 19 - 28 - 18 - 21, ' '));
 }
 
 // ---- the computer ---------------------------------------------------------------------------
@@ -535,16 +554,17 @@ TEST(Review, FiguresAddUpToTheFinalTotal) {
                 pushScript("E");
             }
         }
-        pushScript(mode == ModeSingle ? "ZedEE" : "q");
+        pushScript(mode == ModeSingle ? "E" : "q"); // a coached game alone is not ranked
         GameState state;
         RankTable r{};
         StorageError error{};
-        GameReview review{};
-        for (int p = 0; p < players; ++p) {
-            beginReview(review[p], table());
-        }
-        ASSERT_EQ(playGame(state, mode, r, error, Assist{&table(), true, false}, &review),
+        GameLog log;
+        log.record = beginRecord(mode == ModeSingle ? RecordMode::Single : RecordMode::Multi, true,
+                                 0, false, 0);
+        ASSERT_EQ(playGame(state, mode, r, error, Assist{&table(), true, false}, &log),
                   GameEnd::Finished);
+        EXPECT_TRUE(log.kept) << log.error.path << ": " << log.error.reason;
+        const GameReview review = reviewRecord(log.record, table());
         const Totals totals = computeTotals(state.playersScore);
         for (int p = 0; p < players; ++p) {
             const PlayerReview& pr = review[p];
@@ -565,7 +585,7 @@ TEST(Review, FiguresAddUpToTheFinalTotal) {
 
         std::FILE* out = std::tmpfile();
         ASSERT_NE(out, nullptr);
-        printReview(out, review, state.playersScore);
+        printReview(out, review, log.record.totals);
         std::rewind(out);
         std::string text(4096, '\0');
         text.resize(std::fread(text.data(), 1, text.size(), out));

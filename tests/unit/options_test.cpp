@@ -145,9 +145,58 @@ TEST(Options, RefusesLevelsAndAnalysesOutOfPlace) {
 
 TEST(Options, TheUsageListsEveryOption) {
     const std::string usage = usageText();
-    for (const char* option : {"--coach", "--computer", "--level L", "--simulate N", "--seed S",
-                               "--analyse", "--sheet LIST", "--dice FACES", "--rolls R", "--json",
-                               "-h, --help", "-V, --version", "--level=3"}) {
+    for (const char* option :
+         {"--coach", "--computer", "--level L", "--simulate N", "--seed S", "--analyse",
+          "--sheet LIST", "--dice FACES", "--rolls R", "--json", "-h, --help", "-V, --version",
+          "--level=3", "--stats", "--review [N]"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+}
+
+// --stats and --review read the history alone; --review's number may be left out.
+TEST(Options, TakesTheHistorysOptionsAlone) {
+    const Parsed stats = parse({"--stats"});
+    ASSERT_TRUE(stats.ok) << stats.message;
+    EXPECT_TRUE(stats.options.stats);
+    EXPECT_EQ(stats.options.review, 0);
+    struct Back {
+        std::vector<const char*> arguments;
+        long long review;
+    } backs[] = {
+        {{"--review"}, 1},
+        {{"--review", "3"}, 3},
+        {{"--review=2"}, 2},
+        {{"--review", "1"}, 1},
+        {{"--review", "1000000000"}, 1000000000},
+    };
+    for (const Back& b : backs) {
+        const Parsed parsed = parse(b.arguments);
+        ASSERT_TRUE(parsed.ok) << parsed.message;
+        EXPECT_EQ(parsed.options.review, b.review) << b.arguments.size();
+    }
+    struct Case {
+        std::vector<const char*> arguments;
+        const char* named;
+    } cases[] = {
+        {{"--review", "0"}, "'0'"},
+        {{"--review=-1"}, "'-1'"},
+        {{"--review=x"}, "'x'"},
+        {{"--review="}, "''"},
+        {{"--review", "1000000001"}, "'1000000001'"},
+        {{"--review", "3x"}, "'3x'"},
+        {{"--review", "--coach"}, "takes no --coach"},
+        {{"--review", "x"}, "'x'"}, // not a number: taken as an argument of its own
+        {{"--stats=1"}, "--stats takes no value"},
+        {{"--stats", "--review"}, "one at a time"},
+        {{"--stats", "--computer"}, "takes no --computer"},
+        {{"--stats", "--seed", "3"}, "takes no --seed"},
+        {{"--stats", "--simulate", "3"}, "takes no --simulate"},
+        {{"--analyse", "--rolls=3", "--stats"}, "takes no --analyse"},
+        {{"--review=2", "--json"}, "takes no --json"},
+    };
+    for (const Case& c : cases) {
+        const Parsed parsed = parse(c.arguments);
+        EXPECT_FALSE(parsed.ok) << c.named;
+        EXPECT_NE(parsed.message.find(c.named), std::string::npos) << parsed.message;
     }
 }

@@ -7,6 +7,7 @@
 // Faults that need a process of their own (limits, another user, a private mount, a kill) run in a
 // forked child, which reports what went wrong as text through a pipe.
 #include "app/program.h"
+#include "history/history_store.h"
 #include "ranking/ranking_store.h"
 #include "support.h"
 
@@ -123,11 +124,17 @@ Outcome runCapturingStderr(const Options& options = Options{}) {
 }
 
 // The message of a failure; one at the end of a game also gives the result that was not saved.
+// With `history`, the game's record could not be added to the history, which holds that path,
+// for the same reason.
 std::string expectFailure(const Outcome& outcome, const std::string& path, const char* reason,
-                          const std::string& unsaved = "") {
+                          const std::string& unsaved = "", const std::string& history = "") {
     std::string message = "파일 연결 실패: " + path + ": " + reason + "\n";
     if (!unsaved.empty()) {
         message += "jorvo-dice: the result was not saved: " + unsaved + "\n";
+    }
+    if (!history.empty()) {
+        message += "jorvo-dice: the game could not be added to the history: " + history + ": " +
+                   reason + "\n";
     }
     std::string report;
     if (outcome.status != ExitFailed) {
@@ -143,7 +150,8 @@ std::string leftoverFiles(const std::string& folder) {
     std::string names;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        if (name != "Ranking.txt" && name != "Ranking.lock" && name != "filler") {
+        if (name != "Ranking.txt" && name != "Ranking.lock" && name != "History.jsonl" &&
+            name != "filler") {
             names += name + " ";
         }
     }
@@ -336,13 +344,18 @@ TEST_P(SaveFaults, TheGameEndsWithTheMessageAndTheOldRankingKept) {
         const Outcome outcome = runCapturingStderr();
         // The total as the sheet shows it on the prompt's row.
         const std::string total = memory::cells(83, 25, 3);
+        // The same fault keeps the game out of the history, which says so too.
         std::string found = expectFailure(outcome, folder + "/" + fault.file, fault.reason,
-                                          "Zed " + total.substr(total.find_first_not_of(' ')));
+                                          "Zed " + total.substr(total.find_first_not_of(' ')),
+                                          folder + "/History.jsonl");
         if (memory::row(25).find("게임 끝! 이름 입력: Zed") == std::string::npos) {
             found += "the name was not asked; ";
         }
         if (readFile(path) != OldRanking) {
             found += "the ranking changed to '" + readFile(path) + "'; ";
+        }
+        if (fs::exists(folder + "/History.jsonl")) {
+            found += "a history was left; ";
         }
         const std::string left = leftoverFiles(folder);
         if (!left.empty()) {
@@ -402,11 +415,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- a save killed at every step ----------------------------------------------------------
 
-// The child stops itself, then saves once under the parent's ptrace; the parent lets it run
+// The child stops itself, then does `work` once under the parent's ptrace; the parent lets it run
 // to its `stopAt`-th system call stop (entry or exit) and kills it there.
 enum class Killed { Before, NotAtAll, NoTracing };
 
-Killed saveKilledAtStop(long stopAt) {
+Killed killedAtStop(long stopAt, const std::function<bool()>& work) {
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -414,11 +427,7 @@ Killed saveKilledAtStop(long stopAt) {
             _exit(2);
         }
         raise(SIGSTOP);
-        RankTable r{};
-        StorageError error{};
-        memory::reset();
-        pushScript("ZedE");
-        _exit(saveRanking(r, 250, error) == SaveResult::Saved ? 0 : 1);
+        _exit(work() ? 0 : 1);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -439,6 +448,16 @@ Killed saveKilledAtStop(long stopAt) {
             return Killed::NotAtAll;
         }
     }
+}
+
+Killed saveKilledAtStop(long stopAt) {
+    return killedAtStop(stopAt, [] {
+        RankTable r{};
+        StorageError error{};
+        memory::reset();
+        pushScript("ZedE");
+        return saveRanking(r, 250, error) == SaveResult::Saved;
+    });
 }
 
 TEST_F(FileFaults, ASaveKilledAtAnyStepLeavesTheOldRankingOrTheNewOne) {
@@ -632,7 +651,8 @@ TEST_F(FileFaults, RootPlayingWithAUsersFolderLeavesTheUserTheirFiles) {
         memory::reset();
         pushWholeSingleGame();
         ASSERT_EQ(runProgram(Options{}, TestDiceSeed), ExitFinished);
-        for (const std::string& made : {folder, path, folder + "/Ranking.lock"}) {
+        for (const std::string& made :
+             {folder, path, folder + "/Ranking.lock", folder + "/History.jsonl"}) {
             struct stat info {};
             ASSERT_EQ(lstat(made.c_str(), &info), 0) << made;
             EXPECT_EQ(info.st_uid, static_cast<uid_t>(NobodyId)) << made;
@@ -693,7 +713,7 @@ TEST_F(FileFaults, AUsersSaveKeepsTheGroupOfASharedRanking) {
 
 // The review of a coached game is written to the standard output once the terminal is given back:
 // a write that fails there is reported on standard error, and the run ends with status 1. The
-// result was saved before.
+// game was kept in the history before.
 TEST_F(FileFaults, AReviewThatCannotBeWrittenIsReportedAndEndsTheRunWithStatus1) {
     struct Case {
         const char* what;
@@ -735,7 +755,10 @@ TEST_F(FileFaults, AReviewThatCannotBeWrittenIsReportedAndEndsTheRunWithStatus1)
             GTEST_SKIP() << report;
         }
         EXPECT_EQ(report, "");
-        EXPECT_EQ(readFile(path).find("1\tZed\t"), 0u) << readFile(path);
+        const std::string history = readFile(folder + "/History.jsonl");
+        EXPECT_NE(history.find("\"coach\": true"), std::string::npos) << history;
+        EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 1) << history;
+        EXPECT_EQ(readFile(path), "") << "a coached game entered the ranking";
     }
 }
 
@@ -820,6 +843,146 @@ TEST_F(FileFaults, ALockLeftByAKilledGameHoldsNobodyUp) {
     });
     EXPECT_EQ(report, "");
     EXPECT_EQ(readFile(path), "1\tAnn\t300\n2\tZed\t250\n3\tBob\t200\n4\tCy\t100\n");
+}
+
+// ---- the history of games ------------------------------------------------------------------
+
+// A record of a game, played by the engine-free rules: the same roll each turn, categories in
+// order.
+GameRecord simpleRecord(RecordMode mode, int face) {
+    GameRecord record = beginRecord(mode, false, mode == RecordMode::Computer ? 3 : 0, false, 0);
+    const Dice faces{face, face, face, face, face};
+    const Evaluation e = evaluateCategories(faces);
+    Sheets scores{};
+    Sheets selected{};
+    for (int c = 0; c < CategoryCount; ++c) {
+        for (int p = 0; p < record.players; ++p) {
+            noteRoll(record, p, Dice{}, faces);
+            noteCategory(record, c, e.scores[c]);
+            commitCategory(scores[p], selected[p], c, e.scores);
+        }
+    }
+    record.totals = computeTotals(scores).total;
+    std::snprintf(record.result, sizeof record.result, "draw");
+    formatUtcTime(1767225600, record.time);
+    return record;
+}
+
+std::string historyText(const std::string& folder) {
+    return readFile(folder + "/History.jsonl");
+}
+
+// An append killed at any step: every line before it stays readable, and the new one is there
+// whole or not at all; the next append goes on as usual.
+TEST_F(FileFaults, AnAppendKilledAtAnyStepKeepsEveryEarlierGame) {
+    StorageError error{};
+    ASSERT_TRUE(appendRecord(simpleRecord(RecordMode::Single, 2), error)) << error.reason;
+    ASSERT_TRUE(appendRecord(simpleRecord(RecordMode::Multi, 3), error)) << error.reason;
+    const std::string before = historyText(folder);
+    const auto append = [] {
+        StorageError e{};
+        return appendRecord(simpleRecord(RecordMode::Computer, 4), e);
+    };
+    if (killedAtStop(-1, append) == Killed::NoTracing) {
+        GTEST_SKIP() << "a process cannot be traced here";
+    }
+    const std::string after = historyText(folder);
+    ASSERT_EQ(after.rfind(before, 0), 0u);
+    int without = 0;
+    int with = 0;
+    long stop = 0;
+    for (;; ++stop) {
+        ASSERT_LT(stop, 10000) << "the append never ended";
+        writeFile(folder + "/History.jsonl", before);
+        const bool finished = killedAtStop(stop, append) == Killed::NotAtAll;
+        const std::string text = historyText(folder);
+        if (text == before) {
+            ++without;
+        } else if (text == after) {
+            ++with;
+        } else {
+            ADD_FAILURE() << "killed at system call stop " << stop << ", the history holds '"
+                          << text << "'";
+        }
+        History history;
+        ASSERT_TRUE(readHistory(history, error));
+        EXPECT_EQ(history.skipped, 0) << stop;
+        EXPECT_EQ(history.games.size(), text == before ? 2u : 3u) << stop;
+        if (finished) {
+            break;
+        }
+    }
+    std::printf("an append killed at each of %ld system call stops: the history as before %d "
+                "times, with the new game %d times\n",
+                stop, without, with);
+    EXPECT_GT(without, 0);
+    EXPECT_GT(with, 0) << "no kill landed after the write";
+}
+
+// Games that end at the same moment all enter the history, each on a line of its own.
+TEST_F(FileFaults, AppendsAtTheSameMomentAllLand) {
+    constexpr int Games = 6;
+    constexpr int Each = 10;
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    std::fflush(nullptr);
+    std::vector<pid_t> children;
+    for (int g = 0; g < Games; ++g) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(start[1]);
+            char go = 0;
+            ssize_t ignored = read(start[0], &go, 1); // all start when the pipe closes
+            (void)ignored;
+            bool all = true;
+            for (int i = 0; i < Each; ++i) {
+                StorageError error{};
+                all = appendRecord(simpleRecord(RecordMode::Single, 1 + (g + i) % 6), error) && all;
+            }
+            _exit(all ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    close(start[0]);
+    close(start[1]);
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    History history;
+    StorageError error{};
+    ASSERT_TRUE(readHistory(history, error)) << error.reason;
+    EXPECT_EQ(history.games.size(), static_cast<std::size_t>(Games * Each));
+    EXPECT_EQ(history.skipped, 0);
+}
+
+// A history that cannot be written costs the game nothing else: the ranking is saved, the game
+// ends as it would have, and says so once the terminal is given back.
+TEST_F(FileFaults, AHistoryThatCannotBeWrittenCostsNothingElse) {
+    fs::create_directories(folder + "/History.jsonl"); // in the way
+    const std::string report = inChild([&] {
+        memory::reset();
+        pushWholeSingleGame();
+        const Outcome outcome = runCapturingStderr();
+        std::string found;
+        if (outcome.status != ExitFinished) {
+            found += "status " + std::to_string(outcome.status) + "; ";
+        }
+        const std::string message =
+            "jorvo-dice: the game could not be added to the history: " + folder +
+            "/History.jsonl: Is a directory\n";
+        if (outcome.message != message) {
+            found += "message '" + outcome.message + "', expected '" + message + "'; ";
+        }
+        if (memory::cells(23, 27, 19) != "PRESS ENTER TO EXIT") {
+            found += "the game did not end as it would have; ";
+        }
+        return found;
+    });
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(readFile(path).find("1\tZed\t"), 0u) << readFile(path);
+    EXPECT_TRUE(fs::is_directory(folder + "/History.jsonl"));
 }
 
 // A zero byte in a stored name does not cut it to nothing, which would write a line that the
