@@ -337,6 +337,9 @@ class Resizing(unittest.TestCase):
             term.start()
             start_game(term)
             term.keys("Enter")
+            # Once the game has taken the key: a resize before would make it a key typed while
+            # the window was too small, which the game throws away.
+            wait_animation(term)
             resize(term, 80, 24)  # while the dice are still turning
             wait_too_small(term, 80, 24)
             term.wait_idle()  # the animation has ended: the game waits for a key
