@@ -17,6 +17,9 @@
 
 // How long the terminal gets to answer, from the moment the questions were sent.
 constexpr long ProbeLimitMilliseconds = 1000;
+// Answers that come after the limit are still read and thrown away, when the terminal is given
+// back, until this long after the questions, so that a slow link's late answers reach no shell.
+constexpr long ProbeDrainMilliseconds = 3 * ProbeLimitMilliseconds;
 
 // The cursor position reports asked for, in the order they are answered.
 enum ProbeReport { ReportAfterCent = 0, ReportAfterDice = 1, ReportAfterLineDrawing = 2 };

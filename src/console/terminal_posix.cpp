@@ -79,14 +79,15 @@ ssize_t readUntil(unsigned char* buffer, std::size_t size, long until) {
     }
 }
 
-// Throws away what the terminal still answers the probe, up to its last answer, within twice the
-// limit after asking; a terminal that never answers costs at most that.
+// Throws away what the terminal still answers the probe, up to its last answer, within
+// ProbeDrainMilliseconds of asking; a terminal that never answers costs at most that, and only a
+// game that ends before then.
 void drainOwedAnswers() {
     if (!terminal.answersOwed) {
         return;
     }
     terminal.answersOwed = false;
-    const long until = terminal.askedAt + 2 * ProbeLimitMilliseconds;
+    const long until = terminal.askedAt + ProbeDrainMilliseconds;
     if (millisecondsNow() >= until || !enterRawMode()) {
         return;
     }
@@ -178,9 +179,11 @@ ProbeReader askTerminal(const ProbeStrings& strings) {
         writeTerminal(questions.bytes, questions.length);
         ProbeStatus status = ProbeStatus::Waiting;
         unsigned char input[256];
+        long elapsed = 0;
         while (status == ProbeStatus::Waiting) {
-            const ssize_t got = readUntil(input, sizeof input, start + ProbeLimitMilliseconds);
-            const long elapsed = got < 0 ? ProbeLimitMilliseconds : millisecondsNow() - start;
+            const ssize_t got =
+                readUntil(input, sizeof input, start + elapsed + probeWaitMilliseconds(elapsed));
+            elapsed = got < 0 ? ProbeLimitMilliseconds : millisecondsNow() - start;
             status = feedProbe(reader, input, got > 0 ? static_cast<std::size_t>(got) : 0, elapsed);
         }
         terminal.answersOwed = status != ProbeStatus::Answered;
