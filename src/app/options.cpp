@@ -263,7 +263,10 @@ bool parseOptions(int argc, const char* const* argv, Options& options, char* mes
             continue;
         }
         if (value == nullptr) {
-            if (i + 1 == argc) {
+            const char* ignored = nullptr;
+            // The next argument is its value, unless it is another option: then the value was
+            // left out.
+            if (i + 1 == argc || findOptionRule(argv[i + 1], ignored) != nullptr) {
                 std::snprintf(message, messageSize, "%s needs %s", rule->longName,
                               rule->valueNeeds);
                 return false;

@@ -127,6 +127,8 @@ TEST(Options, RefusesLevelsAndAnalysesOutOfPlace) {
         {{"--analyse", "--rolls"}, "--rolls needs a number"},
         {{"--analyse", "--rolls", "2", "--dice"}, "--dice needs five faces"},
         {{"--analyse", "--rolls", "2", "--sheet"}, "--sheet needs a list of categories"},
+        {{"--analyse", "--sheet", "--rolls", "3"}, "--sheet needs a list of categories"},
+        {{"--computer", "--level", "--coach"}, "--level needs a number"},
         {{"--json"}, "--json goes with --analyse"},
         {{"--dice", "1,2,3,4,5"}, "--dice goes with --analyse"},
         {{"--sheet="}, "--sheet goes with --analyse"},
