@@ -133,6 +133,32 @@ def measure_analyse(exe, runs):
     return times
 
 
+STATS_GAMES = 10_000
+
+
+def measure_stats(exe, runs):
+    """Wall time of whole --stats runs over a history of STATS_GAMES engine-played games of every
+    mode (made by history_maker, beside the game, in a folder of the benchmark's own): reading,
+    every decision analysed again, perfect play's totals, the printed statistics."""
+    maker = os.path.join(os.path.dirname(exe), "history_maker")
+    with tempfile.TemporaryDirectory(prefix="jorvo-bench-history-") as home:
+        os.makedirs(os.path.join(home, "JorvoDice"))
+        history = os.path.join(home, "JorvoDice", "History.jsonl")
+        subprocess.run([maker, str(STATS_GAMES), history, "1"], check=True)
+        size = os.path.getsize(history)
+        env = dict(os.environ, XDG_DATA_HOME=home)
+        times = []
+        for _ in range(runs):
+            began = time.monotonic()
+            result = subprocess.run([exe, "--stats"], stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, env=env, check=False)
+            times.append(time.monotonic() - began)
+            if result.returncode != 0 or not result.stdout.startswith(
+                    f"History: {STATS_GAMES} games".encode()):
+                raise RuntimeError(f"--stats failed: {result.stderr.decode()}")
+    return times, size
+
+
 def play_single_game(exe, root, figures, idle_seconds):
     """Plays a whole single-player game by a fixed script, recording what each kind of key costs.
 
@@ -246,7 +272,7 @@ def machine():
            f"{os.uname().sysname} {os.uname().release}; load average {load}"
 
 
-def report(figures, start_times, floor_times, idle_seconds, games, analyse_times):
+def report(figures, start_times, floor_times, idle_seconds, games, analyse_times, stats):
     print(f"Machine: {machine()}")
     print(f"Terminal: pseudo-terminal {COLUMNS}x{ROWS}, TERM=xterm-256color, LANG=C.UTF-8; "
           f"{games} scripted single-player game(s); medians, with the range where runs differ.")
@@ -327,6 +353,12 @@ def report(figures, start_times, floor_times, idle_seconds, games, analyse_times
         ms = [t * 1000 for t in times]
         line(f"{kind}, {len(ms)} runs", spread(ms, "ms", 1), "< 100 ms", median(ms) < 100)
 
+    stats_times, history_bytes = stats
+    heading(f"--stats, the whole run over {STATS_GAMES:,} games ({history_bytes / 1e6:.1f} MB), "
+            f"every decision analysed again")
+    ms = [t * 1000 for t in stats_times]
+    line(f"{len(ms)} runs", spread(ms, "ms", 0), "< 1000 ms", median(ms) < 1000)
+
 
 def main():
     options = [a for a in sys.argv[1:] if a.startswith("--")]
@@ -347,7 +379,8 @@ def main():
         for game in range(games):
             play_single_game(exe, root, figures, idle_seconds if game == 0 else 0)
     analyse_times = measure_analyse(exe, starts)
-    report(figures, start_times, floor_times, idle_seconds, games, analyse_times)
+    stats = measure_stats(exe, 3 if quick else 7)
+    report(figures, start_times, floor_times, idle_seconds, games, analyse_times, stats)
     return 0
 
 

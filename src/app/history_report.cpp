@@ -59,6 +59,10 @@ void drawChart(std::FILE* out, const char* label, const std::vector<double>& hei
     }
 }
 
+const char* plural(long long count) {
+    return count == 1 ? "" : "s";
+}
+
 double share(int games, int of) {
     return of == 0 ? 0.0 : static_cast<double>(games) / of;
 }
@@ -94,19 +98,21 @@ void drawTotalsCharts(std::FILE* out, const TotalsSummary& you, const SelfPlaySt
         std::max(you.best / BandPoints, bandOfQuantile(perfect.totals, perfect.games, 0.995));
     std::vector<double> yours;
     std::vector<double> best;
-    double highest = 0;
     for (int band = first; band <= last; ++band) {
         yours.push_back(share(gamesInBand(you.totals, band), you.games));
         best.push_back(share(gamesInBand(perfect.totals, band), perfect.games));
-        highest = std::max({highest, yours.back(), best.back()});
     }
-    for (std::size_t i = 0; i < yours.size(); ++i) {
-        yours[i] /= highest;
-        best[i] /= highest;
+    // Each chart's highest band fills its height, so that a few games of yours show their shape
+    // beside the many of perfect play.
+    for (std::vector<double>* chart : {&yours, &best}) {
+        const double highest = *std::max_element(chart->begin(), chart->end());
+        for (double& height : *chart) {
+            height = highest > 0 ? height / highest : 0.0;
+        }
     }
     std::fprintf(out,
-                 "\nYour totals above perfect play's: the share of games in each band of %d "
-                 "points\n",
+                 "\nYour totals above perfect play's, in bands of %d points (each chart's "
+                 "highest\nband fills its height)\n",
                  BandPoints);
     drawChart(out, "you", yours, BandColumns, ChartRows, blocks);
     std::fprintf(out, "\n");
@@ -163,10 +169,10 @@ void printTotals(std::FILE* out, const char* heading, const TotalsSummary& s) {
     std::fprintf(out, "\n%s: %d\n", heading, s.games);
     std::fprintf(out, "  mean total   %7.2f     best %3d     worst %3d\n",
                  static_cast<double>(s.sum) / s.games, s.best, s.worst);
-    std::fprintf(out, "  bonus        %4d of %d games (%.0f %%)\n", s.bonusGames, s.games,
-                 100.0 * s.bonusGames / s.games);
-    std::fprintf(out, "  Jorvo        %4d of %d games (%.0f %%)\n", s.jorvoGames, s.games,
-                 100.0 * s.jorvoGames / s.games);
+    std::fprintf(out, "  bonus        %4d of %d game%s (%.0f %%)\n", s.bonusGames, s.games,
+                 plural(s.games), 100.0 * s.bonusGames / s.games);
+    std::fprintf(out, "  Jorvo        %4d of %d game%s (%.0f %%)\n", s.jorvoGames, s.games,
+                 plural(s.games), 100.0 * s.jorvoGames / s.games);
 }
 
 double meanOf(const std::vector<double>& values, std::size_t from, std::size_t to) {
@@ -186,17 +192,18 @@ void printOwnPlay(std::FILE* out, const std::vector<double>& lost, bool blocks) 
     std::fprintf(out, "\nYour decisions against perfect play's\n"
                       "  (in games alone and against the computer, without the coach)\n");
     std::fprintf(out,
-                 "  points lost a game   %7.2f over %zu games: closest to level %d of %d "
+                 "  points lost a game   %7.2f over %zu game%s: closest to level %d of %d "
                  "(%.2f)\n",
-                 mean, lost.size(), level, PerfectLevel, levelPointsLost(level));
+                 mean, lost.size(), plural(static_cast<long long>(lost.size())), level,
+                 PerfectLevel, levelPointsLost(level));
     const std::size_t shown = std::min(lost.size(), static_cast<std::size_t>(TrendGames));
     const double highest = *std::max_element(lost.end() - static_cast<long>(shown), lost.end());
     std::vector<double> heights;
     for (std::size_t i = lost.size() - shown; i < lost.size(); ++i) {
         heights.push_back(highest > 0 ? lost[i] / highest : 0.0);
     }
-    std::fprintf(out, "  the last %zu games, oldest first, the highest %.2f (lower is better):\n",
-                 shown, highest);
+    std::fprintf(out, "  the last %zu game%s, oldest first, the highest %.2f (lower is better):\n",
+                 shown, plural(static_cast<long long>(shown)), highest);
     drawChart(out, "", heights, 1, TrendRows, blocks);
     if (lost.size() >= 2 * CompareGames) {
         const std::size_t n = lost.size();
@@ -210,7 +217,8 @@ void printComputer(std::FILE* out, const HistoryStats& stats) {
     if (stats.computerGames == 0) {
         return;
     }
-    std::fprintf(out, "\nAgainst the computer: %d games\n", stats.computerGames);
+    std::fprintf(out, "\nAgainst the computer: %d game%s\n", stats.computerGames,
+                 plural(stats.computerGames));
     std::fprintf(out, "  level   games   won   drawn   lost\n");
     for (int level = LowestLevel; level <= PerfectLevel; ++level) {
         const LevelResults& r = stats.computer[static_cast<std::size_t>(level)];
@@ -283,7 +291,7 @@ HistoryStats summariseHistory(const History& history, const StrategyTable& table
 
 void printStatistics(std::FILE* out, const HistoryStats& stats, const SelfPlayStats& perfect,
                      bool blocks) {
-    std::fprintf(out, "History: %d games", stats.games);
+    std::fprintf(out, "History: %d game%s", stats.games, plural(stats.games));
     if (stats.skipped > 0) {
         std::fprintf(out, " (%d line%s that could not be read skipped)", stats.skipped,
                      stats.skipped == 1 ? "" : "s");

@@ -455,7 +455,11 @@ std::FILE* openHistoryFile(StorageError& error, bool* missing) {
         return nullptr;
     }
     if (!S_ISREG(info.st_mode)) {
-        std::snprintf(error.reason, sizeof error.reason, "not a regular file");
+        if (S_ISDIR(info.st_mode)) {
+            setReason(error, EISDIR);
+        } else {
+            std::snprintf(error.reason, sizeof error.reason, "not a regular file");
+        }
         close(fd);
         return nullptr;
     }

@@ -583,8 +583,8 @@ TEST(Statistics, CountsEachModeAndSumsTheGamesAlone) {
     EXPECT_NE(ascii.find('#'), std::string::npos);
 }
 
-// The chart of the totals: every game alone in one band fills that band's columns, on the scale
-// that perfect play's share of its own best band shares.
+// The chart of the totals: every game alone in one band fills that band's columns; perfect play's
+// two bands, each half its games, fill theirs, each chart on a scale of its own.
 TEST(Statistics, ChartsTheTotalsBesidePerfectPlays) {
     History history;
     for (int i = 0; i < 4; ++i) {
@@ -599,14 +599,13 @@ TEST(Statistics, ChartsTheTotalsBesidePerfectPlays) {
     const auto at = std::find_if(lines.begin(), lines.end(),
                                  [](const std::string& l) { return l.starts_with("  you "); });
     ASSERT_NE(at, lines.end());
-    // Bands from 70 (yours) to 110 (perfect play's highest): yours full, perfect play's at half.
+    // Bands from 70 (yours) to 110 (perfect play's highest).
     ASSERT_GE(lines.end() - at, 11);
     EXPECT_EQ(at[0], "  you         ██");
     EXPECT_EQ(at[3], "              ██");
     EXPECT_EQ(at[4], "");
-    EXPECT_EQ(at[5], "  perfect play");
-    EXPECT_EQ(at[6], "");
-    EXPECT_EQ(at[7], std::string(18, ' ') + "██  ██");
+    EXPECT_EQ(at[5], "  perfect play    ██  ██");
+    EXPECT_EQ(at[6], std::string(18, ' ') + "██  ██");
     EXPECT_EQ(at[8], std::string(18, ' ') + "██  ██");
     EXPECT_EQ(at[9], std::string(20, ' ') + "|");
     EXPECT_EQ(at[10], std::string(19, ' ') + "100");

@@ -7,6 +7,7 @@ screens the Windows game must match.
 
 import glob
 import itertools
+import json
 import os
 import re
 import shutil
@@ -179,6 +180,24 @@ def appdata_ranking_files():
                                   "JorvoDice", "Ranking.txt"))
 
 
+def history_in(folder):
+    """The games of the history file in `folder`, each line read as JSON."""
+    with open(os.path.join(folder, "History.jsonl"), encoding="utf-8") as f:
+        return [json.loads(line) for line in f]
+
+
+def run_without_console(*args):
+    """The game's command line with its output to a pipe, as a script would run it; its lines end
+    in CR LF, as Windows text does, and come back with LF alone."""
+    env = dict(os.environ, WINEDEBUG="-all")
+    env.pop("JORVO_DATA_HOME", None)
+    result = subprocess.run([WINE, EXE, *args], stdin=subprocess.DEVNULL, capture_output=True,
+                            env=env, timeout=300, check=False)
+    assert b"\n" not in result.stdout.replace(b"\r\n", b""), result.stdout
+    result.stdout = result.stdout.replace(b"\r\n", b"\n")
+    return result
+
+
 class WineSession:
     """The Windows game started under wine in a tmux pane of its own, with ARGS on its command
     line, its exit status echoed after it."""
@@ -333,8 +352,24 @@ class WineGame(WineSession, unittest.TestCase):
         with open(appdata_ranking_files()[0], "rb") as f:
             self.assertEqual(f.read().decode("utf-8"), f"1\t홍길동abc\t{total}\n")
         folder = os.path.dirname(appdata_ranking_files()[0])
-        self.assertEqual(sorted(os.listdir(folder)), ["Ranking.lock", "Ranking.txt"],
+        self.assertEqual(sorted(os.listdir(folder)), ["History.jsonl", "Ranking.lock",
+                                                      "Ranking.txt"],
                          "no temporary file is left beside the ranking")
+
+        # The game is in the history beside the ranking, which --stats and --review read.
+        games = history_in(folder)
+        self.assertEqual(len(games), 1)
+        self.assertEqual((games[0]["mode"], games[0]["players"]),
+                         ("single", [{"name": "홍길동abc", "total": total}]))
+        self.assertEqual([t["category"] for t in games[0]["turns"]][:2], ["aces", "deuces"])
+        stats = run_without_console("--stats")
+        self.assertEqual(stats.returncode, 0, stats.stderr)
+        self.assertTrue(stats.stdout.startswith(b"History: 1 game\n"), stats.stdout)
+        self.assertIn(f"  mean total   {total:7.2f}".encode(), stats.stdout)
+        self.assertTrue(all(b < 0x80 for b in stats.stdout), "a file gets ASCII")
+        review = run_without_console("--review")
+        self.assertEqual(review.returncode, 0, review.stderr)
+        self.assertRegex(review.stdout.decode(), rf"^Review of 1P's game\n  final total +{total}\n")
 
     def type_name_checking_every_cell(self, rows):
         """Types a Hangul name at the prompt, checking the whole screen cell for cell after every
@@ -424,6 +459,11 @@ class WineGameAgainstTheLowestLevel(WineSession, unittest.TestCase):
         review = "\n".join(rows)
         self.assertRegex(review, rf"final total +{totals[0]}\n")
         self.assertRegex(review, r"closest level of play +level [1-5] of 5")
+        games = history_in(appdata_folder())
+        self.assertEqual(len(games), 1)
+        self.assertEqual((games[0]["mode"], games[0]["level"], games[0]["seed"]),
+                         ("computer", 1, 5))
+        self.assertEqual([p["total"] for p in games[0]["players"]], totals)
 
 
 @unittest.skipUnless(EXE and PREFIX, "JORVO_DICE_EXE and WINEPREFIX must be set")
