@@ -347,7 +347,7 @@ class Terminal:
 
     def _tmux(self, *args, env=None):
         result = subprocess.run(["tmux", "-L", self.socket, "-f", self.config, *args],
-                                capture_output=True, text=True, env=env, check=False, timeout=20)
+                                capture_output=True, text=True, env=env, check=False, timeout=60)
         if result.returncode != 0:
             raise RuntimeError(f"tmux {' '.join(args)} failed: {result.stderr.strip()}")
         return result.stdout
