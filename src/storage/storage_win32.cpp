@@ -362,6 +362,23 @@ HANDLE createTemporary(const WidePath& path, WidePath& temporary, StorageError& 
     return INVALID_HANDLE_VALUE;
 }
 
+// A stream that reads the open `file`, which it then owns; on failure the file is closed. Binary,
+// as on POSIX: the readers take CR as a blank, and text mode would end a file at its first Ctrl+Z.
+std::FILE* readingStream(HANDLE file, StorageError& error) {
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(file);
+        setReason(error, ERROR_TOO_MANY_OPEN_FILES);
+        return nullptr;
+    }
+    std::FILE* stream = _fdopen(fd, "rb");
+    if (stream == nullptr) {
+        _close(fd); // closes the handle too
+        setReason(error, ERROR_NOT_ENOUGH_MEMORY);
+    }
+    return stream;
+}
+
 } // namespace
 
 std::FILE* openRankingFile(StorageError& error) {
@@ -389,21 +406,7 @@ std::FILE* openRankingFile(StorageError& error) {
         CloseHandle(file);
         return nullptr;
     }
-    // Binary, as on POSIX: the reader takes CR as a blank, and text mode would end the file at
-    // the first Ctrl+Z byte.
-    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_RDONLY | _O_BINARY);
-    if (fd < 0) {
-        CloseHandle(file);
-        setReason(error, ERROR_TOO_MANY_OPEN_FILES);
-        return nullptr;
-    }
-    std::FILE* stream = _fdopen(fd, "rb");
-    if (stream == nullptr) {
-        _close(fd); // closes the handle too
-        setReason(error, ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
-    return stream;
+    return readingStream(file, error);
 }
 
 RankingLock lockRanking(StorageError& error, bool* busy) {
@@ -534,18 +537,7 @@ std::FILE* openHistoryFile(StorageError& error, bool* missing) {
         setReason(error, ERROR_BAD_FILE_TYPE);
         return nullptr;
     }
-    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_RDONLY | _O_BINARY);
-    if (fd < 0) {
-        CloseHandle(file);
-        setReason(error, ERROR_TOO_MANY_OPEN_FILES);
-        return nullptr;
-    }
-    std::FILE* stream = _fdopen(fd, "rb");
-    if (stream == nullptr) {
-        _close(fd);
-        setReason(error, ERROR_NOT_ENOUGH_MEMORY);
-    }
-    return stream;
+    return readingStream(file, error);
 }
 
 bool historyFilePath(char* out, std::size_t size) {

@@ -2,6 +2,7 @@
 #include "app/analyse.h"
 #include "play/advice.h"
 #include "play/game_screen.h"
+#include "support.h"
 
 #include <cctype>
 #include <cstdio>
@@ -14,12 +15,7 @@
 namespace {
 
 const StrategyTable& table() {
-    static const StrategyTable built = [] {
-        StrategyTable t;
-        buildStrategyTable(t, 2);
-        return t;
-    }();
-    return built;
+    return engineTable();
 }
 
 struct Read {

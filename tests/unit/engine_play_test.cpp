@@ -19,12 +19,7 @@
 namespace {
 
 const StrategyTable& table() {
-    static const StrategyTable built = [] {
-        StrategyTable t;
-        buildStrategyTable(t, 2);
-        return t;
-    }();
-    return built;
+    return engineTable();
 }
 
 // A game at its last turns: every category of player p recorded at 0 but `open`.

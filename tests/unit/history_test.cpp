@@ -20,12 +20,7 @@
 namespace {
 
 const StrategyTable& table() {
-    static const StrategyTable built = [] {
-        StrategyTable t;
-        buildStrategyTable(t, 2);
-        return t;
-    }();
-    return built;
+    return engineTable();
 }
 
 // One turn's keys: a roll; on every other turn the first die held and a second roll; then
@@ -62,33 +57,6 @@ GameRecord playedSingleGame(const char* name = "Ann") {
     const History history = readBack();
     EXPECT_EQ(history.games.size(), 1u);
     return history.games.empty() ? GameRecord{} : history.games.back();
-}
-
-// A record made by hand: each turn one roll, of `facesOf(c)` on the turn that records category c,
-// the categories recorded in order.
-GameRecord craftedRecord(RecordMode mode, const std::function<Dice(int)>& facesOf, int level = 0) {
-    GameRecord record = beginRecord(mode, false, level, false, 0);
-    Sheets scores{};
-    Sheets selected{};
-    for (int c = 0; c < CategoryCount; ++c) {
-        const Dice faces = facesOf(c);
-        const Evaluation e = evaluateCategories(faces);
-        for (int p = 0; p < record.players; ++p) {
-            noteRoll(record, p, Dice{}, faces);
-            noteCategory(record, c, e.scores[c]);
-            commitCategory(scores[p], selected[p], c, e.scores);
-        }
-    }
-    record.totals = computeTotals(scores).total;
-    std::snprintf(record.result, sizeof record.result, "below the ten");
-    formatUtcTime(1767225600, record.time);
-    return record;
-}
-
-// The same with the same dice on every turn.
-GameRecord craftedRecord(RecordMode mode, const Dice& faces, int level = 0) {
-    return craftedRecord(
-        mode, [&faces](int) { return faces; }, level);
 }
 
 std::string lineOf(const GameRecord& record) {

@@ -764,6 +764,33 @@ TEST_F(FileFaults, AReviewThatCannotBeWrittenIsReportedAndEndsTheRunWithStatus1)
 
 // ---- saves at the same moment, and a lock left by a killed game ---------------------------
 
+// Runs `work(g)` for g from 0 to `count` - 1, each in a child of its own, all let go at once;
+// each must succeed.
+void atTheSameMoment(int count, const std::function<bool(int)>& work) {
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    std::fflush(nullptr);
+    std::vector<pid_t> children;
+    for (int g = 0; g < count; ++g) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(start[1]);
+            char go = 0;
+            ssize_t ignored = read(start[0], &go, 1); // all start when the pipe closes
+            (void)ignored;
+            _exit(work(g) ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    close(start[0]);
+    close(start[1]);
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+}
+
 TEST_F(FileFaults, SavesAtTheSameMomentAllLand) {
     constexpr int Rounds = 10;
     constexpr int Games = 6;
@@ -771,35 +798,16 @@ TEST_F(FileFaults, SavesAtTheSameMomentAllLand) {
         SCOPED_TRACE("round " + std::to_string(round));
         fs::remove_all(folder);
         writeFile(path, "1\tAnn\t50\n");
-        int start[2];
-        ASSERT_EQ(pipe(start), 0);
-        std::fflush(nullptr);
-        std::vector<pid_t> children;
-        for (int g = 0; g < Games; ++g) {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                close(start[1]);
-                char go = 0;
-                ssize_t ignored = read(start[0], &go, 1); // all start when the pipe closes
-                (void)ignored;
-                RankTable r{};
-                StorageError error{};
-                memory::reset();
-                char name[8];
-                std::snprintf(name, sizeof name, "P%d", g);
-                memory::pushText(name);
-                pushScript("E");
-                _exit(saveRanking(r, 100 + g, error) == SaveResult::Saved ? 0 : 1);
-            }
-            children.push_back(pid);
-        }
-        close(start[0]);
-        close(start[1]);
-        for (pid_t pid : children) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        }
+        atTheSameMoment(Games, [](int g) {
+            RankTable r{};
+            StorageError error{};
+            memory::reset();
+            char name[8];
+            std::snprintf(name, sizeof name, "P%d", g);
+            memory::pushText(name);
+            pushScript("E");
+            return saveRanking(r, 100 + g, error) == SaveResult::Saved;
+        });
         EXPECT_EQ(readFile(path), "1\tP5\t105\n2\tP4\t104\n3\tP3\t103\n4\tP2\t102\n5\tP1\t101\n"
                                   "6\tP0\t100\n7\tAnn\t50\n");
         if (HasFailure()) {
@@ -847,27 +855,6 @@ TEST_F(FileFaults, ALockLeftByAKilledGameHoldsNobodyUp) {
 
 // ---- the history of games ------------------------------------------------------------------
 
-// A record of a game, played by the engine-free rules: the same roll each turn, categories in
-// order.
-GameRecord simpleRecord(RecordMode mode, int face) {
-    GameRecord record = beginRecord(mode, false, mode == RecordMode::Computer ? 3 : 0, false, 0);
-    const Dice faces{face, face, face, face, face};
-    const Evaluation e = evaluateCategories(faces);
-    Sheets scores{};
-    Sheets selected{};
-    for (int c = 0; c < CategoryCount; ++c) {
-        for (int p = 0; p < record.players; ++p) {
-            noteRoll(record, p, Dice{}, faces);
-            noteCategory(record, c, e.scores[c]);
-            commitCategory(scores[p], selected[p], c, e.scores);
-        }
-    }
-    record.totals = computeTotals(scores).total;
-    std::snprintf(record.result, sizeof record.result, "draw");
-    formatUtcTime(1767225600, record.time);
-    return record;
-}
-
 std::string historyText(const std::string& folder) {
     return readFile(folder + "/History.jsonl");
 }
@@ -876,12 +863,14 @@ std::string historyText(const std::string& folder) {
 // whole or not at all; the next append goes on as usual.
 TEST_F(FileFaults, AnAppendKilledAtAnyStepKeepsEveryEarlierGame) {
     StorageError error{};
-    ASSERT_TRUE(appendRecord(simpleRecord(RecordMode::Single, 2), error)) << error.reason;
-    ASSERT_TRUE(appendRecord(simpleRecord(RecordMode::Multi, 3), error)) << error.reason;
+    ASSERT_TRUE(appendRecord(craftedRecord(RecordMode::Single, Dice{2, 2, 2, 2, 2}), error))
+        << error.reason;
+    ASSERT_TRUE(appendRecord(craftedRecord(RecordMode::Multi, Dice{3, 3, 3, 3, 3}), error))
+        << error.reason;
     const std::string before = historyText(folder);
     const auto append = [] {
         StorageError e{};
-        return appendRecord(simpleRecord(RecordMode::Computer, 4), e);
+        return appendRecord(craftedRecord(RecordMode::Computer, Dice{4, 4, 4, 4, 4}, 3), e);
     };
     if (killedAtStop(-1, append) == Killed::NoTracing) {
         GTEST_SKIP() << "a process cannot be traced here";
@@ -923,33 +912,16 @@ TEST_F(FileFaults, AnAppendKilledAtAnyStepKeepsEveryEarlierGame) {
 TEST_F(FileFaults, AppendsAtTheSameMomentAllLand) {
     constexpr int Games = 6;
     constexpr int Each = 10;
-    int start[2];
-    ASSERT_EQ(pipe(start), 0);
-    std::fflush(nullptr);
-    std::vector<pid_t> children;
-    for (int g = 0; g < Games; ++g) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(start[1]);
-            char go = 0;
-            ssize_t ignored = read(start[0], &go, 1); // all start when the pipe closes
-            (void)ignored;
-            bool all = true;
-            for (int i = 0; i < Each; ++i) {
-                StorageError error{};
-                all = appendRecord(simpleRecord(RecordMode::Single, 1 + (g + i) % 6), error) && all;
-            }
-            _exit(all ? 0 : 1);
+    atTheSameMoment(Games, [](int g) {
+        bool all = true;
+        for (int i = 0; i < Each; ++i) {
+            StorageError error{};
+            const int face = 1 + (g + i) % FaceCount;
+            const Dice faces{face, face, face, face, face};
+            all = appendRecord(craftedRecord(RecordMode::Single, faces), error) && all;
         }
-        children.push_back(pid);
-    }
-    close(start[0]);
-    close(start[1]);
-    for (pid_t pid : children) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return all;
+    });
     History history;
     StorageError error{};
     ASSERT_TRUE(readHistory(history, error)) << error.reason;

@@ -41,6 +41,39 @@ void pushScript(const char* script) {
     }
 }
 
+const StrategyTable& engineTable() {
+    static const StrategyTable built = [] {
+        StrategyTable t;
+        buildStrategyTable(t, 2);
+        return t;
+    }();
+    return built;
+}
+
+GameRecord craftedRecord(RecordMode mode, const std::function<Dice(int)>& facesOf, int level) {
+    GameRecord record = beginRecord(mode, false, level, false, 0);
+    Sheets scores{};
+    Sheets selected{};
+    for (int c = 0; c < CategoryCount; ++c) {
+        const Dice faces = facesOf(c);
+        const Evaluation e = evaluateCategories(faces);
+        for (int p = 0; p < record.players; ++p) {
+            noteRoll(record, p, Dice{}, faces);
+            noteCategory(record, c, e.scores[c]);
+            commitCategory(scores[p], selected[p], c, e.scores);
+        }
+    }
+    record.totals = computeTotals(scores).total;
+    std::snprintf(record.result, sizeof record.result, "below the ten");
+    formatUtcTime(1767225600, record.time); // 2026-01-01T00:00:00Z
+    return record;
+}
+
+GameRecord craftedRecord(RecordMode mode, const Dice& faces, int level) {
+    return craftedRecord(
+        mode, [&faces](int) { return faces; }, level);
+}
+
 void pushTwelveRecords() {
     for (int c = 0; c < 12; ++c) {
         pushScript("ER");

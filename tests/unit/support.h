@@ -3,6 +3,10 @@
 
 #include "console/console.h"
 #include "console/memory_console.h"
+#include "history/game_record.h"
+#include "strategy/strategy.h"
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -16,6 +20,15 @@ void pushScript(const char* script);
 // Keys for a single-player game from its first frame to the name prompt: one roll a turn, the
 // twelve categories recorded in order.
 void pushTwelveRecords();
+
+// The engine's whole table, built once for all the tests that need it.
+const StrategyTable& engineTable();
+
+// A game's record made by hand: each turn one roll, of `facesOf(c)` on the turn that records
+// category c, the categories recorded in order by each player; `level` for RecordMode::Computer.
+GameRecord craftedRecord(RecordMode mode, const std::function<Dice(int)>& facesOf, int level = 0);
+// The same with the same dice on every turn.
+GameRecord craftedRecord(RecordMode mode, const Dice& faces, int level = 0);
 
 // A fresh, private folder for the ranking file, set as the data folder for this test.
 std::string useFreshDataFolder();
