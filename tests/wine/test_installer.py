@@ -415,6 +415,11 @@ class InstallForAllUsers(InstallRound, unittest.TestCase):
         with open(ranking_file, "rb") as f:
             ranking = f.read()
         self.assertEqual(ranking, f"1\tInst\t{total}\n".encode())
+        # The history of games, the player's too, beside it.
+        history_file = os.path.join(self.ranking_folder(), "History.jsonl")
+        with open(history_file, "rb") as f:
+            history = f.read()
+        self.assertIn(f'"players": [{{"name": "Inst", "total": {total}}}]'.encode(), history)
 
         self.uninstall(command, folder, start_menu, "HKLM")
         self.assertTrue(os.path.exists(ranking_file), "the uninstall removed the ranking")
@@ -423,6 +428,8 @@ class InstallForAllUsers(InstallRound, unittest.TestCase):
         self.restart_and_compare(before)
         with open(ranking_file, "rb") as f:
             self.assertEqual(f.read(), ranking, "the ranking changed at the restart")
+        with open(history_file, "rb") as f:
+            self.assertEqual(f.read(), history, "the history changed")
 
 
 @unittest.skipUnless(READY, NOT_READY)

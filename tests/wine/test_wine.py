@@ -504,7 +504,8 @@ class WineLinkedRanking(WineSession, unittest.TestCase):
             # The note is no entry and goes; the entries on either side of it stay.
             self.assertEqual(f.read(), f"1\tAnn\t300\n2\tZed\t{total}\n3\tBo\t1\n")
         self.assertEqual(os.listdir(self.synced), ["scores.txt"], "a temporary file was left")
-        self.assertEqual(sorted(os.listdir(self.folder)), ["Ranking.lock", "Ranking.txt"])
+        self.assertEqual(sorted(os.listdir(self.folder)),
+                         ["History.jsonl", "Ranking.lock", "Ranking.txt"])
 
 
 def appdata_folder():
