@@ -273,14 +273,15 @@ HistoryStats summariseHistory(const History& history, const StrategyTable& table
     }
     // Every decision analysed again: the games are shared out between the threads.
     stats.lost.assign(own.size(), 0.0);
+    const auto stride = static_cast<std::size_t>(std::max(threads, 1));
     const auto analyse = [&](std::size_t first) {
-        for (std::size_t i = first; i < own.size(); i += static_cast<std::size_t>(threads)) {
+        for (std::size_t i = first; i < own.size(); i += stride) {
             stats.lost[i] = reviewRecord(*own[i], table)[0].lost;
         }
     };
     std::vector<std::thread> workers;
-    for (int t = 1; t < threads; ++t) {
-        workers.emplace_back(analyse, static_cast<std::size_t>(t));
+    for (std::size_t t = 1; t < stride; ++t) {
+        workers.emplace_back(analyse, t);
     }
     analyse(0);
     for (std::thread& worker : workers) {

@@ -520,7 +520,9 @@ TEST(Statistics, CountsEachModeAndSumsTheGamesAlone) {
         EXPECT_DOUBLE_EQ(stats.lost[i], reviewRecord(*own[i], table())[0].lost) << i;
         EXPECT_GT(stats.lost[i], 0.0);
     }
-    EXPECT_EQ(summariseHistory(history, table(), 1).lost, stats.lost) << "any number of threads";
+    for (const int threads : {0, 1, 3}) {
+        EXPECT_EQ(summariseHistory(history, table(), threads).lost, stats.lost) << threads;
+    }
 
     const SelfPlayStats perfect = playSelfGames(table(), 2000, 1, 2);
     const std::string text = printed(stats, perfect, true);
