@@ -99,17 +99,13 @@ void writeRun(const char* text, std::size_t size) {
     wchar_t wide[1024];
     std::size_t used = 0;
     for (const Utf8Char character : Utf8Text{text, size}) {
-        const char32_t c = character.codePoint;
         if (used + 2 > sizeof wide / sizeof wide[0]) {
             writeWide(wide, used);
             used = 0;
         }
-        if (c >= 0x10000) {
-            const char32_t v = c - 0x10000;
-            wide[used++] = static_cast<wchar_t>(0xD800 + (v >> 10));
-            wide[used++] = static_cast<wchar_t>(0xDC00 + (v & 0x3FF));
-        } else {
-            wide[used++] = static_cast<wchar_t>(c);
+        char16_t units[2];
+        for (int i = 0, count = encodeUtf16(character.codePoint, units); i < count; ++i) {
+            wide[used++] = static_cast<wchar_t>(units[i]);
         }
     }
     writeWide(wide, used);

@@ -1,6 +1,7 @@
 #include "console/keys_win32.h"
 
 #include "console/console.h"
+#include "text/text.h"
 
 namespace {
 
@@ -79,16 +80,15 @@ void decodeKey(RecordDecoder& decoder, const KEY_EVENT_RECORD& key, RecordKeys& 
         return; // Shift, Ctrl and the other keys that type nothing
     }
     char32_t c = unit;
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
+    if (isHighSurrogate(c)) {
         decoder.highSurrogate = unit;
         return;
     }
-    if (unit >= 0xDC00 && unit <= 0xDFFF) {
+    if (isLowSurrogate(c)) {
         if (decoder.highSurrogate == 0) {
             return;
         }
-        c = 0x10000 + ((static_cast<char32_t>(decoder.highSurrogate) - 0xD800) << 10) +
-            (unit - 0xDC00);
+        c = combineSurrogates(decoder.highSurrogate, c);
     }
     decoder.highSurrogate = 0;
     keys.count = 1;

@@ -78,10 +78,10 @@ bool readHex4(JsonReader& r, char32_t& out) {
 
 // The code point of a \u escape (after the "\u"), a surrogate pair taken whole.
 bool readUnicodeEscape(JsonReader& r, char32_t& out) {
-    if (!readHex4(r, out) || (out >= 0xDC00 && out <= 0xDFFF)) {
+    if (!readHex4(r, out) || isLowSurrogate(out)) {
         return false;
     }
-    if (out < 0xD800 || out > 0xDBFF) {
+    if (!isHighSurrogate(out)) {
         return true;
     }
     char32_t low = 0;
@@ -89,10 +89,10 @@ bool readUnicodeEscape(JsonReader& r, char32_t& out) {
         return false;
     }
     r.at += 2;
-    if (!readHex4(r, low) || low < 0xDC00 || low > 0xDFFF) {
+    if (!readHex4(r, low) || !isLowSurrogate(low)) {
         return false;
     }
-    out = 0x10000 + ((out - 0xD800) << 10) + (low - 0xDC00);
+    out = combineSurrogates(out, low);
     return true;
 }
 

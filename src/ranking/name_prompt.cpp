@@ -10,14 +10,6 @@ namespace {
 constexpr int PromptX = 19, PromptY = 25;
 constexpr const char* Prompt = "게임 끝! 이름 입력: ";
 
-int lastCharacterStart(const char* name, int length) {
-    int start = length - 1;
-    while (start > 0 && (static_cast<unsigned char>(name[start]) & 0xC0) == 0x80) {
-        --start;
-    }
-    return start;
-}
-
 // The name, then blanks to the end of its field.
 void drawNameField(const char* name, int x, int y) {
     moveCursor(x, y);
@@ -60,7 +52,8 @@ bool readName(char (&name)[NameBytes], int x, int y) {
             wordEnded = length > 0; // only the first word is kept
         } else if (key == KeyBackspace || key == KeyDelete) {
             if (length > 0) {
-                length = lastCharacterStart(name, length);
+                length = static_cast<int>(
+                    lastUtf8CharacterStart(name, static_cast<std::size_t>(length)));
                 std::memset(name + length, 0, sizeof name - static_cast<std::size_t>(length));
                 wordEnded = false;
             }

@@ -98,13 +98,12 @@ bool readUtf16Character(Source& source, char32_t& c) {
         return false;
     }
     c = static_cast<char32_t>(unit);
-    if (unit >= 0xDC00 && unit <= 0xDFFF) {
+    if (isLowSurrogate(c)) {
         c = Replacement;
-    } else if (unit >= 0xD800 && unit <= 0xDBFF) {
+    } else if (isHighSurrogate(c)) {
         const int low = readUnit(source);
-        if (low >= 0xDC00 && low <= 0xDFFF) {
-            c = 0x10000 + (static_cast<char32_t>(unit - 0xD800) << 10) +
-                static_cast<char32_t>(low - 0xDC00);
+        if (low >= 0 && isLowSurrogate(static_cast<char32_t>(low))) {
+            c = combineSurrogates(c, static_cast<char32_t>(low));
         } else {
             source.heldUnit = low;
             c = Replacement;

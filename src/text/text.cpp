@@ -180,6 +180,28 @@ int encodeUtf8(char32_t c, char* out) {
     return 4;
 }
 
+std::size_t lastUtf8CharacterStart(const char* text, std::size_t length) {
+    std::size_t start = length > 0 ? length - 1 : 0;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+        --start;
+    }
+    return start;
+}
+
+int encodeUtf16(char32_t c, char16_t* out) {
+    if (c > 0x10FFFF || isHighSurrogate(c) || isLowSurrogate(c)) {
+        c = Replacement;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char16_t>(c);
+        return 1;
+    }
+    const char32_t v = c - 0x10000;
+    out[0] = static_cast<char16_t>(0xD800 + (v >> 10));
+    out[1] = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+    return 2;
+}
+
 int displayWidth(char32_t c) {
     if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
         return 0;

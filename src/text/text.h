@@ -51,6 +51,25 @@ struct Utf8Text {
 // Writes `codePoint` as UTF-8 into `out` (room for 4 bytes) and returns the number of bytes.
 int encodeUtf8(char32_t codePoint, char* out);
 
+// Where the last character of `length` bytes of UTF-8 starts: the byte before it is the end of
+// the one before.
+std::size_t lastUtf8CharacterStart(const char* text, std::size_t length);
+
+// UTF-16, as Windows and files written there hold text: a character beyond U+FFFF is a pair of
+// surrogates, a high one then a low one.
+constexpr bool isHighSurrogate(char32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+constexpr bool isLowSurrogate(char32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+// The character a high and a low surrogate stand for together.
+constexpr char32_t combineSurrogates(char32_t high, char32_t low) {
+    return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+}
+// Writes `codePoint` as UTF-16 into `out` (room for 2 units) and returns the number of units.
+int encodeUtf16(char32_t codePoint, char16_t* out);
+
 // Screen columns of one character: 2 for East Asian wide and fullwidth characters (Hangul, the
 // ideographic space), 0 for control and combining characters, 1 for the rest. Box drawing, ● and
 // ↑ are ambiguous-width characters, which the layout takes as narrow.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 TEST(DisplayWidth, TakesTheLayoutsCharactersAtTheirColumns) {
     struct Case {
         const char* text;
@@ -31,6 +33,45 @@ TEST(Utf8, EncodeAndDecodeAgree) {
         char32_t back = 0;
         EXPECT_EQ(decodeUtf8(bytes, static_cast<std::size_t>(length), &back), length);
         EXPECT_EQ(back, c);
+    }
+}
+
+TEST(Utf8, FindsTheStartOfTheLastCharacter) {
+    struct Case {
+        const char* text;
+        std::size_t start;
+    } cases[] = {
+        {"ab", 1}, {"a가", 1}, {"가나", 3},     {"x\U0001F600", 1},
+        {"a", 0},  {"", 0},    {"\x80\x80", 0}, // continuation bytes alone: the first byte is the
+                                                // start
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lastUtf8CharacterStart(c.text, std::char_traits<char>::length(c.text)), c.start)
+            << c.text;
+    }
+}
+
+TEST(Utf16, EncodesSurrogatePairsThatCombineBack) {
+    struct Case {
+        char32_t codePoint;
+        std::u16string units;
+    } cases[] = {
+        {U'A', u"A"},
+        {U'\uAC00', u"\uAC00"},
+        {U'\U0001F600', u"\xD83D\xDE00"},
+        {U'\U0010FFFF', u"\xDBFF\xDFFF"},
+        {0xD800, u"\uFFFD"}, // a surrogate alone is no character
+        {0x110000, u"\uFFFD"},
+    };
+    for (const Case& c : cases) {
+        char16_t units[2] = {};
+        const int count = encodeUtf16(c.codePoint, units);
+        EXPECT_EQ(std::u16string(units, static_cast<std::size_t>(count)), c.units);
+        if (count == 2) {
+            EXPECT_TRUE(isHighSurrogate(units[0]));
+            EXPECT_TRUE(isLowSurrogate(units[1]));
+            EXPECT_EQ(combineSurrogates(units[0], units[1]), c.codePoint);
+        }
     }
 }
 
