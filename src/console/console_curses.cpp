@@ -53,18 +53,14 @@ struct Terminal {
     // The letters of the VT100 line-drawing set that the terminal has (terminfo's acsc).
     bool lineDrawing[128] = {};
     bool lineDrawingUsable = true;
-    // ncurses sends a run of one character with the terminal's repeat (rep) where the screen is
-    // not UTF-8 or the character is a line-drawing glyph, and a converter in between, such as
-    // luit, drops the repeat after a character it has converted. terminfo offers no way to turn
-    // the repeat off, so where the terminal has it, every other line-drawing cell carries the
-    // protect attribute, which a terminal without the prot capability does not show: no two
-    // neighbours are then the same to ncurses, and each is sent.
+    // Runs of one character are written cell by cell (see breakRepeatedRuns). terminfo offers no
+    // way to turn the repeat off, so every other line-drawing cell carries the protect attribute:
+    // no two neighbours are then the same to ncurses, and each is sent.
     bool breakRuns = false;
     // The designation of an EUC locale's double-byte set to G1, sent after ncurses enables its
     // line-drawing set there (see secondSetDesignation); nullptr where there is no such clash.
     const char* secondSet = nullptr;
     bool tooSmall = false;
-    bool inputEnded = false;
     KeyDecoder decoder;
     KeyQueue keys;
 };
@@ -136,8 +132,8 @@ void findAbilities(const TerminalShows& shows) {
     readLineDrawing();
     terminal.secondSet = secondSetDesignation(nl_langinfo(CODESET), capability("enacs"));
     terminal.lineDrawingUsable = lineDrawingUsable(shows, terminal.secondSet, capability("smacs"));
-    terminal.breakRuns = !terminal.plainText && capabilityUsable(capability("rep")) &&
-                         !capabilityUsable(capability("prot"));
+    terminal.breakRuns = breakRepeatedRuns(terminal.plainText, capabilityUsable(capability("rep")),
+                                           capabilityUsable(capability("prot")));
     if (terminal.utf8 && !terminal.plainText) {
         // In a UTF-8 locale ncurses may send its line-drawing glyphs as Unicode box drawing,
         // which is ambiguous-width again; this keeps them in the terminal's own set.
@@ -270,11 +266,23 @@ bool readRaw(RawKey& raw, int waitMilliseconds) {
     return true;
 }
 
-// Inside an escape sequence the rest of it is waited for briefly; Escape followed by nothing that
-// is already there is a key of its own.
+// Inside an escape sequence the rest of it is waited for as long as a slow link may keep its bytes
+// apart; Escape followed by nothing that is already there is a key of its own.
 int escapeWait() {
     const EscapeState state = terminal.decoder.state;
     return state == EscapeState::None || state == EscapeState::Escape ? 0 : EscapeDelayMilliseconds;
+}
+
+// A key that ncurses decoded from the bytes of an answer the terminal still owed the probe, while
+// such answers may come: an answer is never a key.
+bool lateAnswer(RawKey raw) {
+    if (!raw.isKeyCode || !probeAnswersOwed()) {
+        return false;
+    }
+    char* bound = keybound(static_cast<int>(raw.value), 0);
+    const bool answer = bound != nullptr && isTerminalAnswer(bound);
+    std::free(bound);
+    return answer;
 }
 
 // Reads what is waiting, without blocking, until it gives a key code.
@@ -282,7 +290,7 @@ bool fetchKey() {
     if (terminal.keys.count > 0) {
         return true;
     }
-    if (terminal.inputEnded || terminal.pad == nullptr) {
+    if (inputHasEnded() || terminal.pad == nullptr) {
         return false;
     }
     for (int read = 0; read < RawReadsPerLook; ++read) {
@@ -290,6 +298,9 @@ bool fetchKey() {
         if (!readRaw(raw, escapeWait())) {
             queueKeys(finishEscape(terminal.decoder));
             break;
+        }
+        if (lateAnswer(raw)) {
+            continue;
         }
         queueKeys(decodeRawKey(terminal.decoder, raw));
         if (terminal.keys.count > 0) {
@@ -489,13 +500,12 @@ bool waitForKey() {
         if (keyHit()) {
             return true;
         }
-        if (terminal.inputEnded || terminal.pad == nullptr) {
+        if (inputHasEnded() || terminal.pad == nullptr) {
             return false;
         }
         flush();
         const InputWait wait = waitForInput();
         if (wait == InputWait::Ended) {
-            terminal.inputEnded = true;
             return false;
         }
         if (wait == InputWait::Ready && terminal.tooSmall) {
@@ -531,12 +541,11 @@ bool waitUntilShown() {
         if (!terminal.tooSmall || terminal.pad == nullptr) {
             return true;
         }
-        if (terminal.inputEnded) {
+        if (inputHasEnded()) {
             return false;
         }
         const InputWait wait = waitForInput();
         if (wait == InputWait::Ended) {
-            terminal.inputEnded = true;
             return false;
         }
         if (wait == InputWait::Ready) {

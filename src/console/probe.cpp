@@ -267,3 +267,13 @@ bool lineDrawingUsable(const TerminalShows& shows, const char* secondSet,
                                       std::strchr(enterLineDrawing, '\016') != nullptr;
     return shows.lineDrawingNarrow && !shiftedFromSecondSet;
 }
+
+bool isTerminalAnswer(const char* bytes) {
+    const std::size_t length = std::strlen(bytes);
+    const Match match = matchAnswer(reinterpret_cast<const unsigned char*>(bytes), length);
+    return match.answer != Answer::None && match.length == length;
+}
+
+bool breakRepeatedRuns(bool plainText, bool hasRepeat, bool hasProtect) {
+    return !plainText && hasRepeat && !hasProtect;
+}

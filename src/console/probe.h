@@ -104,6 +104,18 @@ TerminalAbilities terminalAbilities(const TerminalShows& shows, bool diceInChars
 // sent after ncurses has enabled its line-drawing set; nullptr where there is no such clash.
 const char* secondSetDesignation(const char* codeset, const char* enableLineDrawing);
 
+// Whether `bytes` are one whole answer of a terminal's: a cursor position report or its device
+// attributes. Some terminal types bind a key to the same bytes (xterm's Shift+F3 is ESC [ 1 ; 2 R),
+// so ncurses may read an answer that comes after the limit as that key.
+bool isTerminalAnswer(const char* bytes);
+
+// Whether runs of one character must be written out cell by cell: ncurses sends such a run with
+// the terminal's repeat (`hasRepeat`, terminfo's rep) where the screen is not plain UTF-8 text,
+// and a converter in between, such as luit, drops the repeat after a character it has converted.
+// Runs are broken with the protect attribute, which only a terminal without `hasProtect` leaves
+// unseen.
+bool breakRepeatedRuns(bool plainText, bool hasRepeat, bool hasProtect);
+
 // Whether the dice may be drawn with the line-drawing set: it is one column wide, and it is not
 // shifted in from a G1 that holds the charset's own characters.
 bool lineDrawingUsable(const TerminalShows& shows, const char* secondSet,

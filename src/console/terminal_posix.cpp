@@ -26,7 +26,7 @@ struct PosixTerminal {
     char screenRestore[256] = "";
     std::size_t screenRestoreLength = 0;
     // The probe ended at its limit without the terminal's last answer: what it still sends until
-    // twice the limit after asking is not the player's.
+    // ProbeDrainMilliseconds after asking is not the player's.
     bool answersOwed = false;
     long askedAt = 0;
     // The signals whose handler the game set, to put back their own.
@@ -55,27 +55,48 @@ bool enterRawMode() {
     return tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
 }
 
+// Waits up to `milliseconds` (-1: without a limit) for input: Ready, Interrupted when the time
+// passed or a signal came first, Ended once the input has ended for good (end of file, hang-up,
+// the terminal gone, or readable with nothing to read), which is then kept.
+InputWait pollInput(int milliseconds) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const int ready = poll(&input, 1, milliseconds);
+    if ((ready < 0 && errno == EINTR) || ready == 0) {
+        return InputWait::Interrupted;
+    }
+    int available = 0;
+    if (ready < 0 || (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 ||
+        ioctl(STDIN_FILENO, FIONREAD, &available) != 0 || available <= 0) {
+        terminal.inputEnded = true;
+        return InputWait::Ended;
+    }
+    return InputWait::Ready;
+}
+
 // Waits for input until `until` (a millisecondsNow time) and reads what came: its size, 0 when
 // nothing came in time, -1 once the input has ended.
 ssize_t readUntil(unsigned char* buffer, std::size_t size, long until) {
     for (;;) {
         const long left = until - millisecondsNow();
-        pollfd ready{STDIN_FILENO, POLLIN, 0};
-        const int polled = poll(&ready, 1, left > 0 ? static_cast<int>(left) : 0);
-        if (polled < 0 && errno == EINTR) {
-            continue;
-        }
-        if (polled == 0) {
-            return 0;
-        }
-        if (polled < 0 || (ready.revents & POLLIN) == 0) {
+        const InputWait wait = pollInput(left > 0 ? static_cast<int>(left) : 0);
+        if (wait == InputWait::Ended) {
             return -1;
+        }
+        if (wait == InputWait::Interrupted) {
+            if (left <= 0) {
+                return 0;
+            }
+            continue; // a signal, or poll's rounding: the clock says what is left
         }
         const ssize_t got = read(STDIN_FILENO, buffer, size);
         if (got < 0 && errno == EINTR) {
             continue;
         }
-        return got > 0 ? got : -1;
+        if (got <= 0) {
+            terminal.inputEnded = true;
+            return -1;
+        }
+        return got;
     }
 }
 
@@ -299,19 +320,18 @@ bool terminalResized() {
 }
 
 InputWait waitForInput() {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    const int ready = poll(&input, 1, -1);
-    if ((ready < 0 && errno == EINTR) || ready == 0) {
-        return InputWait::Interrupted;
+    return pollInput(-1);
+}
+
+bool inputHasEnded() {
+    return terminal.inputEnded;
+}
+
+bool probeAnswersOwed() {
+    if (terminal.answersOwed && millisecondsNow() >= terminal.askedAt + ProbeDrainMilliseconds) {
+        terminal.answersOwed = false;
     }
-    int available = 0;
-    if (ready < 0 || (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 ||
-        ioctl(STDIN_FILENO, FIONREAD, &available) != 0 || available <= 0) {
-        // Readable with nothing to read is the end of the input too.
-        terminal.inputEnded = true;
-        return InputWait::Ended;
-    }
-    return InputWait::Ready;
+    return terminal.answersOwed;
 }
 
 void endIfHungUp() {

@@ -47,6 +47,13 @@ enum class InputWait { Ready, Interrupted, Ended };
 // a resize), or the input has ended for good (Ended: end of file, hang-up, the terminal gone).
 InputWait waitForInput();
 
+// Whether the input has ended for good: waitForInput, or a read of the probe's answers, found it.
+bool inputHasEnded();
+
+// Whether the terminal may still send answers to the probe: it did not give its last one within
+// the limit, and the time the game reads late answers for has not passed.
+bool probeAnswersOwed();
+
 // Where the input ended because the terminal hung up (the window was closed) and that terminal is
 // the game's controlling one, a hang-up signal is on its way: the game ends by it at once, the
 // same way whichever of the two it noticed first. Otherwise returns.

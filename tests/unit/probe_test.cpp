@@ -289,3 +289,43 @@ TEST(ProbeResult, GivesAnEucCharsetItsSecondSetBack) {
     shows.lineDrawingNarrow = false;
     EXPECT_FALSE(lineDrawingUsable(shows, nullptr, "\033(0"));
 }
+
+TEST(ProbeAnswers, TellsAnAnswerFromTheKeysBoundToOtherBytes) {
+    struct Case {
+        const char* bytes;
+        bool answer;
+    };
+    const Case cases[] = {
+        {"\033[1;2R", true},        // a report on the first row, xterm's Shift+F3 too
+        {"\033[24;107R", true},     // a report anywhere else
+        {"\033[?62;22c", true},     // the device attributes
+        {"\033[?1;2c", true},       //
+        {"\033[1;2P", false},       // xterm's Shift+F1
+        {"\033[15;2~", false},      // Shift+F5
+        {"\033[A", false},          // an arrow
+        {"\033OR", false},          // F3 in application mode
+        {"\033[1;2", false},        // an answer cut short
+        {"\033[1;2R\033[A", false}, // more than one answer
+        {"\033[?c", false},         // attributes without a number
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isTerminalAnswer(c.bytes), c.answer) << testing::PrintToString(c.bytes);
+    }
+}
+
+TEST(ProbeResult, BreaksRunsOnlyWhereTheRepeatWouldBeUsedAndTheBreakUnseen) {
+    struct Case {
+        bool plainText, hasRepeat, hasProtect, breakRuns;
+    };
+    const Case cases[] = {
+        {true, true, false, false},   // plain UTF-8: a converter has nothing to convert
+        {false, true, false, true},   // another charset or the line-drawing set, with rep
+        {false, false, false, false}, // no repeat to lose
+        {false, true, true, false},   // the protect attribute would show
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(breakRepeatedRuns(c.plainText, c.hasRepeat, c.hasProtect), c.breakRuns)
+            << c.plainText << c.hasRepeat << c.hasProtect;
+    }
+}
