@@ -8,7 +8,8 @@ import subprocess
 import time
 import unittest
 
-from terminal import Terminal, have_tmux
+from fake_terminal import UTF8_NARROW, FakeTerminal
+from terminal import Terminal, game_binary, have_tmux
 
 # No process can catch, block or ignore these two.
 UNCATCHABLE = {signal.SIGKILL, signal.SIGSTOP}
@@ -150,6 +151,26 @@ class EndingSignals(unittest.TestCase):
             term.wait_text(40, 18, "     SINGLE   -> MULTI")
             term.signal_game(signal.SIGTERM)
             self.assertEqual(term.wait_exit(timeout=30), 128 + signal.SIGTERM)
+
+
+class ClosedWindowUnderNohup(unittest.TestCase):
+    def test_a_closed_window_ends_a_game_started_with_the_hang_up_ignored_with_status_1(self):
+        # Started as nohup starts it, with the hang-up signal ignored, the game keeps it ignored:
+        # closing the window, its controlling terminal, cannot end it by that signal, so it finds
+        # its input ended and ends as any other run whose input ended does.
+        with FakeTerminal(UTF8_NARROW) as fake:
+            fake.start(env={"LANG": "C.UTF-8"},
+                       argv=["sh", "-c", 'trap "" HUP; exec "$0"', game_binary()],
+                       game=game_binary(), capture_stderr=True)
+            fake.wait_for(b"RANKING")
+            fake.wait_idle()
+            # The shell made way for the game: the status is the game's own.
+            self.assertEqual(fake.game_pid(), fake.process.pid)
+            fake.hang_up()
+            self.assertEqual(fake.wait_exit(), 1, "not the status of an input that ended")
+            # Written once the game has given the terminal back, and only then.
+            self.assertEqual(fake.stderr_text(),
+                             "jorvo-dice: the input ended before the game did\n")
 
 
 if __name__ == "__main__":
