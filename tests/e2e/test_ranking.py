@@ -3,9 +3,10 @@ end of a single-player game merged into the file."""
 
 import fcntl
 import os
+import time
 import unittest
 
-from terminal import Terminal, have_tmux, text_width
+from terminal import Terminal, have_tmux, text_width, unread_input
 from test_games import PROMPT, GamePlayer
 from test_title import MENU_LINES, MENU_X, MENU_Y, title_rows, wait_title
 
@@ -162,11 +163,23 @@ class Ranking(unittest.TestCase):
                 self.assertTrue(screen.has(65, 25, "Total"), screen.dump())
                 with open(term.ranking_path(), encoding="utf-8") as f:
                     self.assertEqual(f.read(), "", "saved without the lock")
+                # Keys typed while the save waits, any of which would end the game at the next
+                # prompt. The game reads none while it waits: they stay in its terminal's input
+                # until the lock is had.
+                term.keys("Enter", "Space", "Enter")
+                tty = term.pane_tty()
+                deadline = time.monotonic() + 30
+                while unread_input(tty) < 3:
+                    self.assertLess(time.monotonic(), deadline, "the keys never reached the game")
+                    time.sleep(0.02)
             finally:
                 os.close(lock)  # lets go of the lock
             screen = term.wait_text(23, 27, "PRESS ENTER TO EXIT")
             self.assertEqual(screen.text(19, 25, 46),
                              PROMPT + "Zed" + " " * (46 - text_width(PROMPT) - 3))
+            # They were thrown away: the game has read its input and still waits at the prompt.
+            term.expect_no_exit()
+            self.assertTrue(term.screen().has(23, 27, "PRESS ENTER TO EXIT"), term.screen().dump())
             with open(term.ranking_path(), encoding="utf-8") as f:
                 self.assertEqual(f.read(), f"1\tZed\t{total}\n")
             term.keys("Enter")
