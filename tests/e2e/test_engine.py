@@ -19,7 +19,9 @@ CATEGORY_KEYS = ("aces", "deuces", "threes", "fours", "fives", "sixes", "choice"
 CATEGORY_LABELS = ("Aces", "Deuces", "Threes", "Fours", "Fives", "Sixes", "Choice", "4 of a Kind",
                    "Full House", "S. Straight", "L. Straight", "Jorvo")
 LEVEL_X, LEVEL_Y = 40, 8
-COACH_LINE = re.compile(r"Best: (.+)  avg total ([0-9]+\.[0-9])  yours: (best|-[0-9]+\.[0-9]|taken)")
+# Its parts are parted by two blanks, or by one in a line that would not fit its cells with two.
+COACH_LINE = re.compile(r"Best: (.+?) {1,2}avg total ([0-9]+\.[0-9]) {1,2}"
+                        r"yours: (best|-[0-9]+\.[0-9]|taken)")
 CATEGORY_ROWS = (5, 6, 7, 8, 9, 10, 17, 19, 20, 21, 22, 23)
 VALUE_X = (83, 95)
 DICE_X, DICE_Y = 8, 12
@@ -298,7 +300,7 @@ class GamesWithTheEngine(unittest.TestCase):
                 screen = term.wait(lambda s: s.has(25, 22, "Remain Roll : 2")
                                    and s.has(COACH_X, COACH_Y, "Best: "), "the advice")
                 line = screen.text(COACH_X, COACH_Y, COACH_COLUMNS)
-                self.assertRegex(line, r"^Best: .+  avg total [0-9]+\.[0-9]  "
+                self.assertRegex(line, r"^Best: .+? {1,2}avg total [0-9]+\.[0-9] {1,2}"
                                        r"yours: (best|-[0-9]+\.[0-9]|taken) *$")
                 dice = read_dice(screen, DICE_X, DICE_Y)
                 self.assertIsNotNone(dice)
