@@ -272,6 +272,16 @@ def machine():
            f"{os.uname().sysname} {os.uname().release}; load average {load}"
 
 
+def report_analyse(analyse_times):
+    """--analyse's runs of each kind: the median, and the worst run, for the goal holds for every
+    run."""
+    heading("--analyse, the whole run: start, table, answer, exit")
+    for kind, times in analyse_times.items():
+        ms = [t * 1000 for t in times]
+        line(f"{kind}, {len(ms)} runs", spread(ms, "ms", 1), "< 100 ms", median(ms) < 100)
+        line("  the worst run", f"{max(ms):.1f} ms", "< 100 ms in all", max(ms) < 100)
+
+
 def report(figures, start_times, floor_times, idle_seconds, games, analyse_times, stats):
     print(f"Machine: {machine()}")
     print(f"Terminal: pseudo-terminal {COLUMNS}x{ROWS}, TERM=xterm-256color, LANG=C.UTF-8; "
@@ -348,10 +358,7 @@ def report(figures, start_times, floor_times, idle_seconds, games, analyse_times
          max(figures["exit status"]) == 0)
     line("terminal queries answered", spread(figures["queries"], ""))
 
-    heading("--analyse, the whole run: start, table, answer, exit")
-    for kind, times in analyse_times.items():
-        ms = [t * 1000 for t in times]
-        line(f"{kind}, {len(ms)} runs", spread(ms, "ms", 1), "< 100 ms", median(ms) < 100)
+    report_analyse(analyse_times)
 
     stats_times, history_bytes = stats
     heading(f"--stats, the whole run over {STATS_GAMES:,} games ({history_bytes / 1e6:.1f} MB), "

@@ -213,20 +213,36 @@ void printOwnPlay(std::FILE* out, const std::vector<double>& lost, bool blocks) 
     }
 }
 
-void printComputer(std::FILE* out, const HistoryStats& stats) {
-    if (stats.computerGames == 0) {
+int gamesAtAllLevels(const std::array<LevelResults, PerfectLevel + 1>& results) {
+    int games = 0;
+    for (const LevelResults& r : results) {
+        games += r.games;
+    }
+    return games;
+}
+
+// One table of 1P's results against the computer by level, under `heading`; none without a game.
+void printLevelResults(std::FILE* out, const char* heading,
+                       const std::array<LevelResults, PerfectLevel + 1>& results) {
+    const int games = gamesAtAllLevels(results);
+    if (games == 0) {
         return;
     }
-    std::fprintf(out, "\nAgainst the computer: %d game%s\n", stats.computerGames,
-                 plural(stats.computerGames));
+    std::fprintf(out, "\n%s: %d game%s\n", heading, games, plural(games));
     std::fprintf(out, "  level   games   won   drawn   lost\n");
     for (int level = LowestLevel; level <= PerfectLevel; ++level) {
-        const LevelResults& r = stats.computer[static_cast<std::size_t>(level)];
+        const LevelResults& r = results[static_cast<std::size_t>(level)];
         if (r.games > 0) {
             std::fprintf(out, "  %5d   %5d  %4d   %5d  %5d\n", level, r.games, r.wins, r.draws,
                          r.losses);
         }
     }
+}
+
+// The games against the computer without the coach, and those with it apart, as the games alone.
+void printComputer(std::FILE* out, const HistoryStats& stats) {
+    printLevelResults(out, "Against the computer, without the coach", stats.computer);
+    printLevelResults(out, "Against the computer with the coach", stats.computerCoached);
 }
 
 int readOrReport(History& history, std::FILE* err) {
@@ -261,7 +277,8 @@ HistoryStats summariseHistory(const History& history, const StrategyTable& table
             break;
         case RecordMode::Computer: {
             ++stats.computerGames;
-            LevelResults& r = stats.computer[static_cast<std::size_t>(record.level)];
+            auto& byLevel = record.coach ? stats.computerCoached : stats.computer;
+            LevelResults& r = byLevel[static_cast<std::size_t>(record.level)];
             ++r.games;
             ++(lead > 0 ? r.wins : lead < 0 ? r.losses : r.draws);
             break;
@@ -308,7 +325,12 @@ void printStatistics(std::FILE* out, const HistoryStats& stats, const SelfPlaySt
         std::fprintf(out, "   (1P won %d, 2P won %d, drawn %d)", stats.twoPlayerResults[0],
                      stats.twoPlayerResults[1], stats.twoPlayerResults[2]);
     }
-    std::fprintf(out, "\n  against the computer   %6d\n", stats.computerGames);
+    std::fprintf(out, "\n  against the computer   %6d", stats.computerGames);
+    const int computerCoached = gamesAtAllLevels(stats.computerCoached);
+    if (computerCoached > 0) {
+        std::fprintf(out, "   (%d with the coach, counted apart)", computerCoached);
+    }
+    std::fprintf(out, "\n");
     if (stats.alone.games > 0) {
         printTotals(out, "Games alone, without the coach", stats.alone);
         drawTotalsCharts(out, stats.alone, perfect, blocks);

@@ -34,8 +34,10 @@ struct HistoryStats {
     TotalsSummary coached; // single-player games with it, counted apart
     int twoPlayerGames = 0;
     std::array<int, 3> twoPlayerResults{}; // 1P won, 2P won, drawn
-    int computerGames = 0;
-    std::array<LevelResults, PerfectLevel + 1> computer{}; // by the computer's level
+    int computerGames = 0;                 // all of them, with the coach or without
+    // By the computer's level: the games without the coach, and those with it, counted apart.
+    std::array<LevelResults, PerfectLevel + 1> computer{};
+    std::array<LevelResults, PerfectLevel + 1> computerCoached{};
     // The points the player's own decisions lost against perfect play, a game, oldest first: the
     // games alone without the coach, and 1P's games against the computer without it.
     std::vector<double> lost;
@@ -48,7 +50,8 @@ HistoryStats summariseHistory(const History& history, const StrategyTable& table
 // The statistics as text: the games of each mode; for games alone the mean, best and worst total,
 // the bonus and Jorvo, and a chart of the totals beside `perfect`'s (perfect play's self-play);
 // the points lost a game with a chart of the recent games; the results against the computer by
-// level. Charts are drawn in block characters with `blocks`, in ASCII without.
+// level, the games with the coach apart. Charts are drawn in block characters with `blocks`, in
+// ASCII without.
 void printStatistics(std::FILE* out, const HistoryStats& stats, const SelfPlayStats& perfect,
                      bool blocks);
 

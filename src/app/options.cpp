@@ -2,9 +2,12 @@
 
 #include "strategy/strategy.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 
@@ -51,25 +54,42 @@ struct OptionRule {
     const char* longName;
     const char* shortName;  // or null
     const char* valueNeeds; // what the value is, for an option that takes one; null for a switch
+    const char* valueName;  // the value's name in the usage; null for a switch
     bool valueOptional = false; // the value may be left out: taken only when it is a number
 };
 
 constexpr OptionRule OptionRules[] = {
-    {Coach, "--coach", nullptr, nullptr},
-    {Computer, "--computer", nullptr, nullptr},
-    {Level, "--level", nullptr, "a number"},
-    {Simulate, "--simulate", nullptr, "a number"},
-    {Seed, "--seed", nullptr, "a number"},
-    {Analyse, "--analyse", nullptr, nullptr},
-    {SheetOption, "--sheet", nullptr, "a list of categories"},
-    {DiceOption, "--dice", nullptr, "five faces"},
-    {Rolls, "--rolls", nullptr, "a number"},
-    {Json, "--json", nullptr, nullptr},
-    {Stats, "--stats", nullptr, nullptr},
-    {Review, "--review", nullptr, "a number", true},
-    {Help, "--help", "-h", nullptr},
-    {Version, "--version", "-V", nullptr},
+    {Coach, "--coach", nullptr, nullptr, nullptr},
+    {Computer, "--computer", nullptr, nullptr, nullptr},
+    {Level, "--level", nullptr, "a number", "L"},
+    {Simulate, "--simulate", nullptr, "a number", "N"},
+    {Seed, "--seed", nullptr, "a number", "S"},
+    {Analyse, "--analyse", nullptr, nullptr, nullptr},
+    {SheetOption, "--sheet", nullptr, "a list of categories", "LIST"},
+    {DiceOption, "--dice", nullptr, "five faces", "FACES"},
+    {Rolls, "--rolls", nullptr, "a number", "R"},
+    {Json, "--json", nullptr, nullptr, nullptr},
+    {Stats, "--stats", nullptr, nullptr, nullptr},
+    {Review, "--review", nullptr, "a number", "N", true},
+    {Help, "--help", "-h", nullptr, nullptr},
+    {Version, "--version", "-V", nullptr, nullptr},
 };
+
+static_assert(std::ranges::all_of(OptionRules,
+                                  [](const OptionRule& rule) {
+                                      return (rule.valueNeeds == nullptr) ==
+                                             (rule.valueName == nullptr);
+                                  }),
+              "an option that takes a value names it in the usage");
+
+constexpr auto Spellings = [] {
+    std::array<OptionSpelling, std::size(OptionRules)> spellings{};
+    for (std::size_t i = 0; i < spellings.size(); ++i) {
+        const OptionRule& rule = OptionRules[i];
+        spellings[i] = {rule.longName, rule.shortName, rule.valueName, rule.valueOptional};
+    }
+    return spellings;
+}();
 
 // The option an argument names, with the value given after '=' (null without one).
 const OptionRule* findOptionRule(const char* argument, const char*& inlineValue) {
@@ -315,6 +335,10 @@ const char* usageText() {
            "  -h, --help      show this text\n"
            "  -V, --version   show the version\n"
            "An option's value may follow it or be joined to it by '=', as --level=3.\n";
+}
+
+std::span<const OptionSpelling> optionSpellings() {
+    return Spellings;
 }
 
 const char* versionText() {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 constexpr long long MaxSimulatedGames = 10'000'000;
 
@@ -43,5 +44,17 @@ bool parseOptions(int argc, const char* const* argv, Options& options, char* mes
 
 // The usage text, for --help and after a bad command line.
 const char* usageText();
+
+// How an option is written on the command line and in the usage: "--level L", "-h, --help",
+// "--review [N]".
+struct OptionSpelling {
+    const char* longName;
+    const char* shortName; // or null
+    const char* valueName; // the value's name in the usage, as "L"; null for a switch
+    bool valueOptional;    // the value may be left out: "[N]" in the usage
+};
+
+// Every option parseOptions() takes, so that the usage can be checked against them.
+std::span<const OptionSpelling> optionSpellings();
 // "jorvo-dice 1.1.0".
 const char* versionText();

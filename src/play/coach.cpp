@@ -30,8 +30,10 @@ int cursorAction(const GameState& state, const Analysis& advice) {
 
 // "Best: keep 5 5, roll  avg total 190.9  yours: -4.8": the best action, the final total it leads
 // to on average, and what the action under the cursor costs against it ("best" when nothing).
-// The longest best actions ("keep 1 2 3 4, roll", "record S. Straight") with a cost of three
-// digits fill the LineColumns.
+// Totals and costs are below MaxTotal, five and six columns at most: the longest best actions
+// ("keep 1 2 3 4, roll", "record S. Straight") with the widest of both fill the LineColumns. Only
+// "keep all five, roll", a column longer, could then pass them; its parts are parted by one blank
+// instead of two in that case, so that the line is never cut.
 void composeLine(const GameState& state, const Analysis& advice, char (&line)[128]) {
     const Action& best = advice.actions[advice.best];
     char words[40];
@@ -46,8 +48,13 @@ void composeLine(const GameState& state, const Analysis& advice, char (&line)[12
             std::snprintf(yours, sizeof yours, "-%.1f", cost);
         }
     }
-    std::snprintf(line, sizeof line, "Best: %s  avg total %.1f  yours: %s", words, best.value,
-                  yours);
+    for (const char* gap : {"  ", " "}) {
+        const int length = std::snprintf(line, sizeof line, "Best: %s%savg total %.1f%syours: %s",
+                                         words, gap, best.value, gap, yours);
+        if (length <= LineColumns) {
+            return;
+        }
+    }
 }
 
 } // namespace

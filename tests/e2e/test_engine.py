@@ -19,7 +19,9 @@ CATEGORY_KEYS = ("aces", "deuces", "threes", "fours", "fives", "sixes", "choice"
 CATEGORY_LABELS = ("Aces", "Deuces", "Threes", "Fours", "Fives", "Sixes", "Choice", "4 of a Kind",
                    "Full House", "S. Straight", "L. Straight", "Jorvo")
 LEVEL_X, LEVEL_Y = 40, 8
-COACH_LINE = re.compile(r"Best: (.+)  avg total ([0-9]+\.[0-9])  yours: (best|-[0-9]+\.[0-9]|taken)")
+# Its parts are parted by two blanks, or by one in a line that would not fit its cells with two.
+COACH_LINE = re.compile(r"Best: (.+?) {1,2}avg total ([0-9]+\.[0-9]) {1,2}"
+                        r"yours: (best|-[0-9]+\.[0-9]|taken)")
 CATEGORY_ROWS = (5, 6, 7, 8, 9, 10, 17, 19, 20, 21, 22, 23)
 VALUE_X = (83, 95)
 DICE_X, DICE_Y = 8, 12
@@ -298,7 +300,7 @@ class GamesWithTheEngine(unittest.TestCase):
                 screen = term.wait(lambda s: s.has(25, 22, "Remain Roll : 2")
                                    and s.has(COACH_X, COACH_Y, "Best: "), "the advice")
                 line = screen.text(COACH_X, COACH_Y, COACH_COLUMNS)
-                self.assertRegex(line, r"^Best: .+  avg total [0-9]+\.[0-9]  "
+                self.assertRegex(line, r"^Best: .+? {1,2}avg total [0-9]+\.[0-9] {1,2}"
                                        r"yours: (best|-[0-9]+\.[0-9]|taken) *$")
                 dice = read_dice(screen, DICE_X, DICE_Y)
                 self.assertIsNotNone(dice)
@@ -363,8 +365,11 @@ class GamesWithTheEngine(unittest.TestCase):
 
     def test_the_coach_and_analyse_agree_on_every_position_of_a_seeded_game(self):
         """Each turn: the first roll, a die held, a second roll with it held and a third; at each
-        the coach's line and marks against --analyse of the position read off the screen."""
+        the coach's line and marks against --analyse of the position read off the screen. After
+        the third, the cursor on Aces, then on the category about to be recorded and on Jorvo,
+        both open: what recording there costs, against --analyse's."""
         compared = 0
+        recordings = 0  # positions where the cost of recording an open category was compared
         with Terminal(110, 30) as term:
             term.start(args=["--coach", "--seed", "23"])
             term.wait_text(42, 18, "-> SINGLE")
@@ -388,16 +393,38 @@ class GamesWithTheEngine(unittest.TestCase):
                     if rolls:
                         self.compare(screen, rolls, held=[first])
                     else:
-                        self.compare(screen, rolls, category=0)  # the cursor starts on Aces
+                        # The cursor starts on Aces, recorded from the second turn on.
+                        yours = self.compare(screen, rolls, category=0)
+                        self.assertEqual(yours == "taken", turn > 0, yours)
+                        recordings += turn == 0
                 compared += 4
-                term.keys(*["Down"] * turn, "Enter")
+                # Turn t records category t; the categories from t on are open. The cursor moves
+                # onto it, and onto Jorvo, and back, the coach's line following it.
+                at = 0
+                for category in sorted({turn, 11} - {0}):
+                    term.keys(*["Down"] * (category - at))
+                    at = category
+                    screen = term.wait(
+                        lambda s, c=category: s.has(79, CATEGORY_ROWS[c], "->")
+                        and COACH_LINE.fullmatch(s.text(COACH_X, COACH_Y, COACH_COLUMNS).rstrip())
+                        and not s.text(COACH_X, COACH_Y, COACH_COLUMNS).rstrip().endswith("taken"),
+                        f"the cursor on category {category}")
+                    yours = self.compare(screen, 0, category=category)
+                    self.assertNotEqual(yours, "taken")
+                    compared += 1
+                    recordings += 1
+                term.keys(*["Up"] * (at - turn), "Enter")
             term.wait_text(19, 25, "COACHED GAMES ARE NOT RANKED")
             term.wait_text(23, 27, "PRESS ENTER TO EXIT")
             term.keys("Enter")
             self.assertEqual(term.wait_exit(), 0)
-        self.assertEqual(compared, 48)
+        self.assertEqual(compared, 48 + 22)
+        self.assertEqual(recordings, 23)
 
     def compare(self, screen, rolls, held=None, category=None):
+        """Checks the coach's line and marks against --analyse of the position on the screen, the
+        cursor's choice being to roll with `held` kept or to record `category`. Returns what the
+        line says that choice costs: "best", "-4.8" or "taken"."""
         line = screen.text(COACH_X, COACH_Y, COACH_COLUMNS).rstrip()
         coach = COACH_LINE.fullmatch(line)
         self.assertTrue(coach, line)
@@ -439,6 +466,7 @@ class GamesWithTheEngine(unittest.TestCase):
         self.assertEqual(keeps, want if best["action"] == "roll" else [False] * 5, where)
         marks = [screen.text(100, row, 2) == "<-" for row in CATEGORY_ROWS]
         self.assertEqual(marks, [best.get("index") == c for c in range(12)], where)
+        return coach.group(3)
 
     def test_a_game_against_the_computer_plays_to_its_result(self):
         with Terminal(110, 30) as term:

@@ -156,6 +156,76 @@ TEST(Coach, SaysWhatRollingWithTheDiceHeldCostsOrThatItIsBest) {
     EXPECT_NE(std::string(cost), "-0.0");
 }
 
+// The longest lines the coach can show: the longest words of a best action, a best total and a
+// cost as wide as they get (a final total is at most MaxTotal, and so is a cost), each whole in
+// the line's 56 cells, and nothing drawn past them.
+TEST(Coach, ShowsItsLongestLinesWholeWithinItsCells) {
+    const auto roll = [](FaceCounts hold, double value) {
+        return Action{ActionRoll, -1, hold, value};
+    };
+    const auto record = [](int category, double value) {
+        return Action{ActionRecord, category, FaceCounts{}, value};
+    };
+    const double most = MaxTotal;
+    struct Case {
+        Action best;
+        Action cursor; // the action the cursor is on, recording Aces; or none: a category taken
+        bool taken;
+        const char* line;
+    } cases[] = {
+        {roll({1, 1, 1, 1, 1, 0}, most), record(Aces, 0.0), false,
+         "Best: keep all five, roll avg total 325.0 yours: -325.0"},
+        {roll({1, 1, 1, 1, 1, 0}, most), record(Aces, most - 99.9), false,
+         "Best: keep all five, roll  avg total 325.0  yours: -99.9"},
+        {roll({1, 1, 1, 1, 1, 0}, most), record(Aces, 0.0), true,
+         "Best: keep all five, roll  avg total 325.0  yours: taken"},
+        {roll({1, 1, 1, 1, 0, 0}, most), record(Aces, 0.0), false,
+         "Best: keep 1 2 3 4, roll  avg total 325.0  yours: -325.0"},
+        {roll({0, 0, 0, 0, 0, 0}, most), record(Aces, 0.0), false,
+         "Best: roll all five  avg total 325.0  yours: -325.0"},
+        {record(FourOfAKind, most), record(Aces, 0.0), false,
+         "Best: record 4 of a Kind  avg total 325.0  yours: -325.0"},
+        {record(SmallStraight, most), record(Aces, 0.0), false,
+         "Best: record S. Straight  avg total 325.0  yours: -325.0"},
+        {record(LargeStraight, most), record(Aces, 0.0), false,
+         "Best: record L. Straight  avg total 325.0  yours: -325.0"},
+        {record(FullHouse, most), record(Aces, 0.0), false,
+         "Best: record Full House  avg total 325.0  yours: -325.0"},
+    };
+    for (const Case& c : cases) {
+        GameState state;
+        state.eyes = Dice{1, 2, 3, 4, 5};
+        state.remainRoll = c.best.kind == ActionRoll ? 1 : 0;
+        state.focus = FocusSheet;
+        state.scoreCursor = Aces;
+        state.selected[0][Aces] = c.taken ? 1 : 0;
+        Analysis advice{};
+        advice.valid = true;
+        advice.actionCount = c.taken ? 1 : 2;
+        advice.best = 0;
+        advice.actions[0] = c.best;
+        advice.actions[1] = c.cursor;
+        memory::reset();
+        drawCoach(state, advice, true);
+        const std::string line = coachLine();
+        EXPECT_LE(std::string(c.line).size(), 56u) << c.line;
+        EXPECT_EQ(line, padded(c.line, 56));
+        // Whole: the words, the total and the cost all there, each once.
+        std::string words = c.line;
+        words = words.substr(6, words.find(" avg total") - 6);
+        words.erase(words.find_last_not_of(' ') + 1);
+        EXPECT_EQ(line.find("Best: " + words), 0u) << line;
+        EXPECT_NE(line.find("avg total 325.0"), std::string::npos) << line;
+        const std::string yours = line.substr(line.find("yours: ") + 7);
+        EXPECT_EQ(yours.substr(0, yours.find(' ')), c.taken                 ? "taken"
+                                                    : c.cursor.value == 0.0 ? "-325.0"
+                                                                            : "-99.9")
+            << line;
+        EXPECT_EQ(memory::cells(64, 24, 2), "  ") << "drawn past the line's cells";
+        EXPECT_FALSE(memory::drewOutside(ScreenWidth, ScreenHeight));
+    }
+}
+
 // A coached game shows the same screens as the plain game but for the coach's own cells, and the
 // plain game draws nothing there.
 TEST(Coach, LeavesEveryOtherCellOfThePlainGameAsItIs) {

@@ -553,6 +553,65 @@ TEST(Statistics, CountsEachModeAndSumsTheGamesAlone) {
     EXPECT_NE(ascii.find('#'), std::string::npos);
 }
 
+// Games against the computer with the coach are counted apart from those without it, as coached
+// games alone are: in the summary's line, and in a table by level of their own.
+TEST(Statistics, CountsTheGamesAgainstTheComputerWithTheCoachApart) {
+    History history;
+    // Without the coach: a draw at level 2 (the same dice for both).
+    history.games.push_back(craftedRecord(RecordMode::Computer, Dice{1, 2, 3, 4, 5}, 2));
+    // With it: a win at level 2, 1P's Aces 5 in place of 0, and a draw at level 4.
+    GameRecord won = craftedRecord(RecordMode::Computer, Dice{5, 5, 5, 5, 5}, 2);
+    won.turns[0].dice[0] = {1, 1, 1, 1, 1};
+    won.turns[0].score = 5;
+    won.totals[0] += 5;
+    won.coach = true;
+    history.games.push_back(won);
+    GameRecord drawn = craftedRecord(RecordMode::Computer, Dice{1, 2, 3, 4, 5}, 4);
+    drawn.coach = true;
+    history.games.push_back(drawn);
+
+    const HistoryStats stats = summariseHistory(history, table(), 2);
+    EXPECT_EQ(stats.computerGames, 3);
+    EXPECT_EQ(stats.computer[2].games, 1);
+    EXPECT_EQ(stats.computer[2].draws, 1);
+    EXPECT_EQ(stats.computer[2].wins, 0);
+    EXPECT_EQ(stats.computer[4].games, 0);
+    EXPECT_EQ(stats.computerCoached[2].games, 1);
+    EXPECT_EQ(stats.computerCoached[2].wins, 1);
+    EXPECT_EQ(stats.computerCoached[4].games, 1);
+    EXPECT_EQ(stats.computerCoached[4].draws, 1);
+    EXPECT_EQ(stats.computerCoached[5].games, 0);
+    ASSERT_EQ(stats.lost.size(), 1u) << "only the game without the coach measures your play";
+    EXPECT_DOUBLE_EQ(stats.lost[0], reviewRecord(history.games[0], table())[0].lost);
+
+    const std::string text = printed(stats, SelfPlayStats{}, true);
+    const std::vector<std::string> lines = linesOf(text);
+    ASSERT_GE(lines.size(), 4u) << text;
+    EXPECT_EQ(lines[1], "  alone                       0");
+    EXPECT_EQ(lines[3], "  against the computer        3   (2 with the coach, counted apart)");
+    EXPECT_NE(text.find("\nAgainst the computer, without the coach: 1 game\n"
+                        "  level   games   won   drawn   lost\n"
+                        "      2       1     0       1      0\n\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nAgainst the computer with the coach: 2 games\n"
+                        "  level   games   won   drawn   lost\n"
+                        "      2       1     1       0      0\n"
+                        "      4       1     0       1      0\n"),
+              std::string::npos)
+        << text;
+
+    // Only coached games: the summary's line says so, and no table without the coach is printed.
+    history.games.erase(history.games.begin());
+    const std::string coachedOnly = printed(summariseHistory(history, table(), 1), {}, false);
+    EXPECT_NE(coachedOnly.find("  against the computer        2   (2 with the coach, counted "
+                               "apart)\n"),
+              std::string::npos)
+        << coachedOnly;
+    EXPECT_EQ(coachedOnly.find("without the coach:"), std::string::npos) << coachedOnly;
+    EXPECT_NE(coachedOnly.find("Against the computer with the coach: 2 games"), std::string::npos);
+}
+
 // The chart of the totals: every game alone in one band fills that band's columns; perfect play's
 // two bands, each half its games, fill theirs, each chart on a scale of its own.
 TEST(Statistics, ChartsTheTotalsBesidePerfectPlays) {

@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -153,6 +154,82 @@ TEST(Options, TheUsageListsEveryOption) {
           "--level=3", "--stats", "--review [N]"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
+}
+
+namespace {
+
+// The words of `text` with the brackets and bars of the usage's synopsis left out.
+std::vector<std::string> synopsisWords(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : text + " ") {
+        if (c == ' ' || c == '\n' || c == '[' || c == ']' || c == '|') {
+            if (!word.empty()) {
+                words.push_back(word);
+            }
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
+
+// How the usage's list of options writes an option: "-h, --help", "--level L", "--review [N]".
+std::string listed(const OptionSpelling& option) {
+    std::string entry = option.shortName != nullptr ? std::string(option.shortName) + ", " : "";
+    entry += option.longName;
+    if (option.valueName != nullptr) {
+        entry += option.valueOptional ? std::string(" [") + option.valueName + "]"
+                                      : std::string(" ") + option.valueName;
+    }
+    return entry;
+}
+
+} // namespace
+
+// Every option the command line takes, as the parser's own table has it, stands in the usage's
+// synopsis by its long and short names, and in its list with its value, followed by what it does;
+// and the list names no option the parser does not take.
+TEST(Options, TheUsageListsEveryOptionOfTheTable) {
+    const std::string usage = usageText();
+    const std::size_t blank = usage.find("\n\n");
+    ASSERT_NE(blank, std::string::npos) << usage;
+    const std::vector<std::string> synopsis = synopsisWords(usage.substr(0, blank));
+    // The list: each line that starts, after its indent, with an option, up to the two blanks
+    // before what it does.
+    std::vector<std::string> entries;
+    std::size_t at = blank + 2;
+    for (std::size_t end; (end = usage.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string text = usage.substr(at, end - at);
+        const std::size_t first = text.find_first_not_of(' ');
+        if (first == 0 || first == std::string::npos || text[first] != '-') {
+            continue;
+        }
+        entries.push_back(text.substr(first, text.find("  ", first) - first));
+    }
+    const auto has = [](const std::vector<std::string>& in, const std::string& what) {
+        return std::find(in.begin(), in.end(), what) != in.end();
+    };
+    ASSERT_FALSE(optionSpellings().empty());
+    std::vector<std::string> known;
+    for (const OptionSpelling& option : optionSpellings()) {
+        EXPECT_TRUE(has(synopsis, option.longName)) << option.longName << " not in the synopsis";
+        if (option.shortName != nullptr) {
+            EXPECT_TRUE(has(synopsis, option.shortName))
+                << option.shortName << " not in the synopsis";
+        }
+        if (option.valueName != nullptr) {
+            EXPECT_NE(usage.substr(0, blank).find(listed(option)), std::string::npos)
+                << listed(option) << " not in the synopsis";
+        }
+        EXPECT_TRUE(has(entries, listed(option))) << listed(option) << " not in the list";
+        known.push_back(listed(option));
+    }
+    for (const std::string& entry : entries) {
+        EXPECT_TRUE(has(known, entry)) << entry << " is listed but not taken";
+    }
+    EXPECT_EQ(entries.size(), optionSpellings().size());
 }
 
 // --stats and --review read the history alone; --review's number may be left out.
