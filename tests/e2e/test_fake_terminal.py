@@ -1,7 +1,7 @@
 """The test terminal itself (fake_terminal.py), played by small programs of this file's own in place
 of the game: it answers questions asked all at once, in order and as its kind of terminal would;
-it delays answers by its latency; it tells when a program waits for a key, and only then; and its
-terminal need not be the controlling one.
+it delays answers by its latency, or holds them until the program writes on; it tells when a
+program waits for a key, and only then; and its terminal need not be the controlling one.
 """
 
 import sys
@@ -99,6 +99,26 @@ class Answers(unittest.TestCase):
         self.assertEqual(answers, b"\x1b[1;1R\x1b[1;3R\x1b[?62;22c")
         # A lower bound only: a loaded machine can make the answers later, never sooner.
         self.assertGreaterEqual(float(shown.split("WAITED ")[1].split()[0]), latency)
+
+    def test_held_answers_come_once_the_program_writes_on(self):
+        # Nothing comes while the program waits; everything, in order, once it has written
+        # something after its last question, as it does when it gives up waiting.
+        fake = FakeTerminal(UTF8_NARROW, hold_answers=True)
+        self.addCleanup(fake.close)
+        fake.start(argv=program(f"""
+            out({ALL_QUESTIONS!r})
+            early = read_until(lambda got: False, 0.3)
+            out(b"\\r")
+            late = read_until(PRIMARY_ANSWER.search, 30.0)
+            out(b"EARLY " + early.hex().encode() + b" LATE " + late.hex().encode() + b" END")
+        """))
+        fake.wait_for(b" END")
+        self.assertEqual(fake.wait_exit(), 0)
+        shown = fake.output().decode("utf-8", "replace")
+        early, late = shown.split("EARLY ")[1].split(" END")[0].split(" LATE ")
+        self.assertEqual(bytes.fromhex(early), b"")
+        self.assertEqual(bytes.fromhex(late), b"\x1b[1;2R\x1b[1;3R\x1b[>0;0;0c\x1b[?62;22c")
+        self.assertEqual(fake.answered, 4)
 
     def test_keys_split_by_pauses_arrive_whole_and_in_order(self):
         fake = FakeTerminal(UTF8_NARROW)

@@ -2,7 +2,10 @@
 arrive apart, and a window that closes.
 
 The test terminal answers each question `latency` seconds after it was asked, without holding up
-anything else, as a terminal at the end of a long ssh connection does.
+anything else, as a terminal at the end of a long ssh connection does. Answers that come after the
+game's limit are held back until the game has given up waiting for them (hold_answers): however
+slowly the machine runs, they then come after the limit, and within the time the game still reads
+late answers for.
 """
 
 import os
@@ -17,8 +20,6 @@ WIDTH, HEIGHT = 110, 30
 ENTER, RIGHT, DOWN = b"\r", b"\x1b[C", b"\x1b[B"
 SEED = ("--seed", "17")
 NAME_PROMPT = "이름 입력".encode()
-# More than the game waits for its answers (a second).
-LATER_THAN_THE_LIMIT = 1.5
 
 
 def row_text(row):
@@ -59,16 +60,13 @@ class SlowAnswers(unittest.TestCase):
         # The game gives up waiting, uses what its locale says, and must neither take the late
         # answers for keys nor leave them to the shell.
         shell = "\"$0\" \"$@\"; echo \"status $?\"; IFS= read -r -t 3 line; echo \"read: [$line]\""
-        with FakeTerminal(UTF8_NARROW, WIDTH, HEIGHT, latency=LATER_THAN_THE_LIMIT) as fake:
+        with FakeTerminal(UTF8_NARROW, WIDTH, HEIGHT, hold_answers=True) as fake:
             fake.start(env={"LANG": "C.UTF-8"}, argv=["bash", "-c", shell, game_binary()],
                        args=SEED, game=game_binary())
             fake.wait_for(b"RANKING")
             # Once every late answer has been read by the game, a key still moves the menu one
             # step, and the screen shows nothing of the answers.
-            deadline = time.monotonic() + 60
-            while fake.answered < 4:
-                self.assertLess(time.monotonic(), deadline, "the answers were never sent")
-                time.sleep(0.05)
+            fake.wait_answered(4)
             fake.wait_idle()
             mark = fake.mark()
             fake.send(RIGHT)
@@ -86,12 +84,13 @@ class SlowAnswers(unittest.TestCase):
 
     def test_answers_after_the_limit_never_reach_the_shell_when_the_game_ends_at_once(self):
         shell = "\"$0\" \"$@\"; echo \"status $?\"; IFS= read -r -t 3 line; echo \"read: [$line]\""
-        with FakeTerminal(UTF8_NARROW, WIDTH, HEIGHT, latency=LATER_THAN_THE_LIMIT) as fake:
+        with FakeTerminal(UTF8_NARROW, WIDTH, HEIGHT, hold_answers=True) as fake:
             # A folder where the ranking file should be: the game ends right after asking.
             os.makedirs(os.path.join(fake.data_home, "JorvoDice", "Ranking.txt"))
             fake.start(env={"LANG": "C.UTF-8"}, argv=["bash", "-c", shell, game_binary()],
                        game=game_binary())
             self.assertEqual(fake.wait_exit(), 0)
+            self.assertEqual(fake.answered, 4, "the answers were not sent before the end")
             tail = fake.output()[fake.output().rfind(b"\x1b[?1049l"):]
             self.assertIn(b"status 1", tail)
             self.assertIn(b"read: []", tail, tail)
