@@ -6,11 +6,13 @@ program waits for a key, and only then; and its terminal need not be the control
 
 import sys
 import textwrap
+import time
 import unittest
 
-from fake_terminal import (AMBIGUOUS_WIDE, CURSOR_POSITION_QUESTION, LATIN1,
+from fake_terminal import (AMBIGUOUS_WIDE, CURSOR_POSITION_QUESTION, DEADLINE, LATIN1,
                            PRIMARY_ATTRIBUTES_QUESTIONS, SECONDARY_ATTRIBUTES_QUESTIONS, SILENT,
                            UTF8_NARROW, FakeTerminal)
+from terminal import process_state
 
 # What every program starts with: the terminal in raw mode, as the game sets it, and helpers.
 PRELUDE = """
@@ -170,13 +172,35 @@ class Idle(unittest.TestCase):
         self.assertEqual(fake.wait_exit(), 0)
 
     def test_a_wait_with_a_time_limit_is_not_idle(self):
+        # The same poll() as a wait for a key, with a limit that only a hang reaches: a key ends
+        # it. Looked at while the program is inside it, from before the look to after, it is not
+        # idle; once the key has been read and the program waits without a limit, it is.
         fake = self.start("""
-            select.select([0], [], [], 0.3)
-            out(b"LIMIT PASSED")
+            out(b"TIMED")
+            poller = select.poll()
+            poller.register(0, select.POLLIN)
+            poller.poll(600 * 1000)
+            out(b"KEY " + os.read(0, 100))
             wait_for_key()
         """)
+        fake.wait_for(b"TIMED")
+        pid = fake.game_pid()
+        deadline = time.monotonic() + DEADLINE
+        while True:
+            before = process_state(pid)
+            if before is None:
+                self.skipTest("/proc does not tell what the program waits in")
+            if before.asleep and before.call in ("poll", "ppoll"):
+                idle = fake.idle()
+                if process_state(pid) == before:
+                    break  # the look was taken inside the timed wait
+            self.assertLess(time.monotonic(), deadline, "the program never waited")
+            time.sleep(0.005)
+        self.assertFalse(before.waits_for_key)
+        self.assertFalse(idle, "a wait with a time limit counted as idle")
+        fake.send(b"k")
         fake.wait_idle()
-        self.assertIn(b"LIMIT PASSED", fake.output())
+        self.assertTrue(fake.output().endswith(b"KEY k"), fake.output())
 
     def test_the_byte_log_keeps_every_read_with_its_time(self):
         fake = self.start(ECHO_KEYS)
