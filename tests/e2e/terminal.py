@@ -10,7 +10,8 @@ asked size (no status line), LANG=C.UTF-8 and tmux's own TERM.
         term.wait_text(54, 8, "Jorvo  Dice")  # waits (with a deadline) until the text is there
         term.keys("Right", "Enter")           # tmux key names: Left Up Enter Space F1 C-c ...
         term.type("tester")                   # literal text, UTF-8 included
-                                              # (both return once the bytes are in the terminal)
+                                              # (both return once the keys are in the terminal:
+                                              # input_marks and keys_arrived, for other drivers)
         term.resize(103, 28)                  # returns once the pane's terminal has the size
         screen = term.screen()                # one capture: screen.text(x, y, cells), screen.row(y)
         status = term.wait_exit()             # the game's exit status, once it has ended
@@ -238,6 +239,49 @@ def input_taken(pid):
     return read, pending, process_state(pid)
 
 
+def input_marks(tty, pids):
+    """What tells later whether keys sent to the terminal `tty` have arrived (keys_arrived): its
+    unread input, and input_taken() of `pids`, the processes that may read it; None where /proc
+    does not tell."""
+    try:
+        unread = unread_input(tty)
+    except OSError:
+        return None
+    marks = {pid: input_taken(pid) for pid in sorted(pids)}
+    marks = {pid: mark for pid, mark in marks.items() if mark is not None}
+    return (tty, unread, marks) if marks else None
+
+
+def keys_arrived(before, least, timeout=DEFAULT_TIMEOUT):
+    """Waits until keys sent after input_marks() gave `before`, `least` bytes at least, have
+    reached the terminal; False if they have not after `timeout`, a bound only a hang reaches.
+    tmux writes the keys of send-keys to a pane later, from its event loop, so a wait for an idle
+    program right after the send could see it waiting with nothing unread before they came. They
+    have arrived once the terminal's unread input and the bytes its processes have read have
+    grown by `least`, or one of them was stopped, ended, sent a signal (a key such as Ctrl+C
+    becomes one) or woken from a wait for input."""
+    tty, unread, marks = before
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            arrived = unread_input(tty) - unread
+        except OSError:
+            return True  # the terminal has gone
+        for pid, (read, pending, state) in marks.items():
+            now = input_taken(pid)
+            if now is None or now[1] != pending:
+                return True
+            arrived += now[0] - read
+            if state is not None and now[2] is not None and now[2] != state and (
+                    state.waits_for_key or now[2].state in "TtZX"):
+                return True
+        if arrived >= least:
+            return True
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(SEND_POLL_INTERVAL)
+
+
 def terminal_size(tty):
     """(columns, rows) of the terminal `tty` (the path of its slave side)."""
     fd = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
@@ -389,7 +433,7 @@ class Terminal:
 
     def keys(self, *names):
         """Sends keys by their tmux names, in order, and returns once they have reached the
-        pane's terminal (see _send)."""
+        pane's terminal (keys_arrived)."""
         self._send(len(names), *names)
 
     def type(self, text):
@@ -397,53 +441,26 @@ class Terminal:
         self._send(len(text.encode()), "-l", "--", text)
 
     def _send(self, least, *args):
-        """send-keys with `args`, of which `least` bytes at least reach the terminal. tmux writes
-        them to the pane later, from its event loop, so the send is only done once they have
-        arrived: the bytes unread in the terminal's input and those read by the pane's processes
-        have grown by `least`, or a process there was stopped, ended, sent a signal (a key such as
-        Ctrl+C becomes one) or woken from a wait for input. Where /proc does not tell, the send is
-        done when tmux has taken the keys."""
+        """send-keys with `args`, of which `least` bytes at least reach the terminal, done once
+        they have arrived there (keys_arrived); where /proc does not tell, once tmux has taken
+        them."""
         before = self._input_marks()
         self._tmux("send-keys", "-t", "game", *args)
-        if before is None:
-            return
-        tty, unread, marks = before
-        deadline = time.monotonic() + DEFAULT_TIMEOUT
-        while True:
-            try:
-                arrived = unread_input(tty) - unread
-            except OSError:
-                return  # the terminal has gone
-            for pid, (read, pending, state) in marks.items():
-                now = input_taken(pid)
-                if now is None or now[1] != pending:
-                    return
-                arrived += now[0] - read
-                if state is not None and now[2] is not None and now[2] != state and (
-                        state.waits_for_key or now[2].state in "TtZX"):
-                    return
-            if arrived >= least:
-                return
-            if time.monotonic() > deadline:
-                raise AssertionError(f"the keys {args} never reached the terminal; the screen:\n"
-                                     f"{self.screen().dump()}")
-            time.sleep(SEND_POLL_INTERVAL)
+        if before is not None and not keys_arrived(before, least):
+            raise AssertionError(f"the keys {args} never reached the terminal; the screen:\n"
+                                 f"{self.screen().dump()}")
 
     def _input_marks(self):
-        """The pane's terminal, its unread input and input_taken() of each of its processes (those
-        started in the pane and those that have its terminal as theirs); None where /proc does
-        not tell."""
+        """input_marks() of the pane's terminal and its processes: those started in the pane
+        and those that have its terminal as theirs."""
         try:
             root = self.pane_pid()
             if self._tty is None:
                 self._tty = self.pane_tty()
             pids = {root, *descendants(root), *terminal_processes(self._tty)}
-            unread = unread_input(self._tty)
         except (RuntimeError, ValueError, OSError):
             return None
-        marks = {pid: input_taken(pid) for pid in sorted(pids)}
-        marks = {pid: mark for pid, mark in marks.items() if mark is not None}
-        return (self._tty, unread, marks) if marks else None
+        return input_marks(self._tty, pids)
 
     def resize(self, width, height):
         """Gives the window a new size, and returns once the pane's terminal has it (tmux sets
