@@ -461,11 +461,19 @@ class FakeTerminal:
 
     def send_split(self, parts, gap):
         """Types each of `parts` `gap` seconds after the one before, as a slow link delivers the
-        bytes of one key: the pause is what is being tested, not a wait for the game."""
-        for i, part in enumerate(parts):
-            if i:
+        bytes of one key: the pause is what is being tested, not a wait for the game. Returns the
+        longest pause made, which a loaded machine can make longer than `gap`, never shorter."""
+        longest = 0.0
+        last = None
+        for part in parts:
+            if last is not None:
                 time.sleep(gap)
+            now = time.monotonic()
             self.send(part)
+            if last is not None:
+                longest = max(longest, now - last)
+            last = time.monotonic()
+        return longest
 
     # ---- waiting --------------------------------------------------------------------------------
 

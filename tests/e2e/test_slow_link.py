@@ -20,6 +20,13 @@ WIDTH, HEIGHT = 110, 30
 ENTER, RIGHT, DOWN = b"\r", b"\x1b[C", b"\x1b[B"
 SEED = ("--seed", "17")
 NAME_PROMPT = "이름 입력".encode()
+# The pause between the bytes of a key, as a link 150 ms slow makes it; how long the game waits for
+# the rest of an escape sequence; and the games a case is played in at most, until one pause
+# stayed shorter than that wait.
+GAP = 0.15
+ESCAPE_WAIT = 1.0
+ATTEMPTS = 5
+NEVER_IN_TIME = "every pause came out as long as the game waits for the rest of a sequence"
 
 
 def row_text(row):
@@ -98,35 +105,56 @@ class SlowAnswers(unittest.TestCase):
 
 
 class SplitKeys(unittest.TestCase):
+    """The bytes of an arrow GAP apart. A pause is a lower bound only: a game whose pause came out
+    as long as it waits for the rest of a sequence (a loaded machine can stretch one) proves
+    nothing, and the case is played again in a new game."""
+
     def test_an_arrow_whose_bytes_come_apart_is_still_an_arrow(self):
         for arrow in ((b"\x1b", b"[", b"C"), (b"\x1b", b"O", b"C"), (b"\x1b[", b"C")):
-            with self.subTest(arrow=b"".join(arrow)), FakeTerminal(UTF8_NARROW, WIDTH,
-                                                                   HEIGHT) as fake:
-                fake.start(env={"LANG": "C.UTF-8"}, args=SEED)
-                fake.wait_for(b"RANKING")
-                fake.wait_idle()
-                mark = fake.mark()
-                fake.send_split(list(arrow), gap=0.15)
-                fake.wait_for(b"->", since=mark)
-                fake.wait_idle()
-                rows = replay(fake.output(), WIDTH, HEIGHT)
-                self.assertEqual(row_text(rows[18]).strip(), "SINGLE   -> MULTI      RANKING")
+            with self.subTest(arrow=b"".join(arrow)):
+                for _ in range(ATTEMPTS):
+                    with FakeTerminal(UTF8_NARROW, WIDTH, HEIGHT) as fake:
+                        fake.start(env={"LANG": "C.UTF-8"}, args=SEED)
+                        fake.wait_for(b"RANKING")
+                        fake.wait_idle()
+                        mark = fake.mark()
+                        if not self.in_time(fake.send_split(list(arrow), gap=GAP)):
+                            continue
+                        fake.wait_for(b"->", since=mark)
+                        fake.wait_idle()
+                        rows = replay(fake.output(), WIDTH, HEIGHT)
+                        self.assertEqual(row_text(rows[18]).strip(),
+                                         "SINGLE   -> MULTI      RANKING")
+                        break
+                else:
+                    self.fail(NEVER_IN_TIME)
 
     def test_an_arrow_split_at_the_name_prompt_types_nothing(self):
-        with FakeTerminal(UTF8_NARROW, WIDTH, HEIGHT) as fake:
-            fake.start(env={"LANG": "C.UTF-8"}, args=SEED)
-            fake.wait_for(b"RANKING")
-            fake.send(whole_game_keys())
-            fake.wait_for(NAME_PROMPT)
-            fake.wait_idle()
-            fake.send(b"Ab")
-            fake.send_split([b"\x1b", b"[", b"D"], gap=0.15)
-            fake.send(b"c" + ENTER)
-            fake.wait_for(b"PRESS ENTER TO EXIT")
-            fake.send(ENTER)
-            self.assertEqual(fake.wait_exit(), 0)
-            with open(fake.ranking_path(), encoding="utf-8") as f:
-                self.assertTrue(f.read().startswith("1\tAbc\t"))
+        for _ in range(ATTEMPTS):
+            with FakeTerminal(UTF8_NARROW, WIDTH, HEIGHT) as fake:
+                fake.start(env={"LANG": "C.UTF-8"}, args=SEED)
+                fake.wait_for(b"RANKING")
+                fake.send(whole_game_keys())
+                fake.wait_for(NAME_PROMPT)
+                fake.wait_idle()
+                fake.send(b"Ab")
+                if not self.in_time(fake.send_split([b"\x1b", b"[", b"D"], gap=GAP)):
+                    continue
+                fake.send(b"c" + ENTER)
+                fake.wait_for(b"PRESS ENTER TO EXIT")
+                fake.send(ENTER)
+                self.assertEqual(fake.wait_exit(), 0)
+                with open(fake.ranking_path(), encoding="utf-8") as f:
+                    self.assertTrue(f.read().startswith("1\tAbc\t"))
+                return
+        self.fail(NEVER_IN_TIME)
+
+    @staticmethod
+    def in_time(pause):
+        if pause < ESCAPE_WAIT:
+            return True
+        print(f"a pause of {pause:.2f} s, as long as the game waits for the rest: again")
+        return False
 
 
 class ClosedWindow(unittest.TestCase):
