@@ -19,6 +19,9 @@ from terminal import (DEFAULT_TIMEOUT, Terminal, cpu_seconds, game_binary, have_
                       process_state, read_dice, still_waiting_for_key, text_width, unread_input)
 
 PROMPT = "게임 끝! 이름 입력: "
+# A whole game's keys take the game at least its twelve rolls' animations: a bound for them that
+# only a hang reaches.
+WHOLE_GAME_TIMEOUT = 120
 DICE_X, DICE_Y = 8, 12
 CATEGORY_ROWS = (5, 6, 7, 8, 9, 10, 17, 19, 20, 21, 22, 23)
 
@@ -211,7 +214,7 @@ class Signals(unittest.TestCase):
                     term.wait_text(48, 25, "PRESS ENTER TO RETURN")
                 elif where == "name prompt":
                     term.keys(*whole_game_keys())
-                    term.wait_text(19, 25, PROMPT, timeout=30)
+                    term.wait_text(19, 25, PROMPT, timeout=WHOLE_GAME_TIMEOUT)
                     term.type("Half")
                     term.wait_text(19 + text_width(PROMPT), 25, "Half")
                 elif where != "title":
@@ -246,7 +249,7 @@ class Signals(unittest.TestCase):
             term.start(wrapped=True)
             wait_title(term)
             term.keys(*whole_game_keys())
-            term.wait_text(19, 25, PROMPT, timeout=30)
+            term.wait_text(19, 25, PROMPT, timeout=WHOLE_GAME_TIMEOUT)
             term.type("Zed")
             term.keys("Enter")
             term.wait_text(23, 27, "PRESS ENTER TO EXIT")
@@ -377,10 +380,9 @@ class Resizing(unittest.TestCase):
                     term.resize(110, 30)
                     after = term.wait(game_screen_complete, "the game drawn again")
                     self.assertEqual(rows(after), rows(before))
-            # Larger than needed: the screen stays where it is.
+            # Larger than needed: the screen stays where it is, once the game has redrawn it.
             term.resize(140, 40)
-            term.wait_text(27, 8, "SINGLE MODE")
-            self.assertEqual(rows(term.screen()), rows(before))
+            term.wait(lambda s: rows(s) == rows(before), "the same screen in the same place")
 
     def test_a_resize_during_a_roll_redraws_the_roll_in_full(self):
         with Terminal(110, 30) as term:
@@ -432,7 +434,7 @@ class LostTerminal(unittest.TestCase):
                 else:
                     wait_title(term)
                     term.keys(*whole_game_keys())
-                    term.wait_text(19, 25, PROMPT, timeout=30)
+                    term.wait_text(19, 25, PROMPT, timeout=WHOLE_GAME_TIMEOUT)
                     term.type("Half")
                     term.wait_text(19 + text_width(PROMPT), 25, "Half")
                 pid = term.game_pid()
@@ -517,7 +519,7 @@ class SaveFaults(unittest.TestCase):
                 term.start(wrapped=True)
                 wait_title(term)
                 term.keys(*whole_game_keys())
-                screen = term.wait_text(19, 25, PROMPT, timeout=30)
+                screen = term.wait_text(19, 25, PROMPT, timeout=WHOLE_GAME_TIMEOUT)
                 total = int(screen.text(83, 25, 3))
                 path, reason = make(term)
                 term.type("Zed")
@@ -566,7 +568,7 @@ class Bursts(unittest.TestCase):
             term._tmux("set-buffer", "-b", "name", "Zed")
             term._tmux("paste-buffer", "-b", "name", "-t", "game")
             term.keys("Enter")
-            screen = term.wait_text(23, 27, "PRESS ENTER TO EXIT", timeout=30)
+            screen = term.wait_text(23, 27, "PRESS ENTER TO EXIT", timeout=WHOLE_GAME_TIMEOUT)
             for y in CATEGORY_ROWS:
                 self.assertNotEqual(screen.text(83, y, 3).strip(), "", screen.dump())
             total = int(screen.text(83, 25, 3))
