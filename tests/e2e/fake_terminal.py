@@ -7,9 +7,11 @@ column through every byte the game writes: UTF-8 or not, East Asian ambiguous-wi
 one column or two, the line-drawing set one column or two, or no answer at all. A thread of its
 own reads what the game writes and answers each question the moment it is read, in order,
 whatever the test does meanwhile; `latency` delays every answer as a slow link would, without
-holding up the reading of what comes after the question. Every byte is recorded with the time it
-was read, so that what the game wrote can be replayed into a real terminal (tmux) and read back
-cell by cell, and timed.
+holding up the reading of what comes after the question. `hold_answers` keeps every answer back
+until the game writes again after its last question (the device attributes), which it does once it
+has given up waiting, and then sends them at once: answers that come after the game's limit,
+whatever the limit is and however slowly the machine runs. Every byte is recorded with the time it was read, so that what the game
+wrote can be replayed into a real terminal (tmux) and read back cell by cell, and timed.
 
     with FakeTerminal(UTF8_NARROW) as fake:       # or AMBIGUOUS_WIDE, LATIN1, SILENT, ...
         fake.start(env={"LANG": "C.UTF-8"}, args=["--seed", "7"])
@@ -108,6 +110,10 @@ class CursorFollower:
         self.column = 1
         self._pending = bytearray()
         self._line_drawing = False
+        # Whether anything came after the last request for the primary device attributes, the
+        # question a program asks last: it has stopped waiting for the answers.
+        self.past_attributes = False
+        self._attributes_asked = False
 
     def feed(self, data):
         questions = []
@@ -123,13 +129,17 @@ class CursorFollower:
                 question = self._escape(bytes(buf[i:end]))
                 if question is not None:
                     questions.append(question)
+                self._note(question)
                 i = end
             elif b == 0x0D:
+                self._note(None)
                 self.column = 1
                 i += 1
             elif b < 0x20 or b == 0x7F:
+                self._note(None)
                 i += 1
             elif not self.kind.utf8:
+                self._note(None)
                 if not 0x80 <= b < 0xA0:
                     self._advance(1)
                 i += 1
@@ -137,12 +147,21 @@ class CursorFollower:
                 length = 1 if b < 0x80 else 2 if b < 0xE0 else 3 if b < 0xF0 else 4
                 if i + length > len(buf):
                     break
+                self._note(None)
                 ch = bytes(buf[i:i + length]).decode("utf-8", "replace")
                 line = self._line_drawing and b < 0x80 and 0x5F <= b <= 0x7E
                 self._advance(sum(char_columns(c, self.kind, line) for c in ch))
                 i += length
         del buf[:i]
         return questions
+
+    def _note(self, question):
+        """Follows whether the bytes fed have gone on past a request for the attributes."""
+        if question is not None and question[0] in PRIMARY_ATTRIBUTES_QUESTIONS:
+            self._attributes_asked = True
+            self.past_attributes = False
+        elif self._attributes_asked:
+            self.past_attributes = True
 
     @staticmethod
     def _escape_end(buf, i):
@@ -189,14 +208,17 @@ class CursorFollower:
 
 class FakeTerminal:
     """A pseudo-terminal of width x height that answers as a terminal of `kind`, `latency`
-    seconds after each question was read. `data_home` is the game's HOME and XDG_DATA_HOME: a
-    fresh folder that close() removes unless one is given."""
+    seconds after each question was read, or with `hold_answers` once the game has written on
+    after its last question. `data_home` is the game's HOME and XDG_DATA_HOME: a fresh folder
+    that close() removes unless one is given."""
 
-    def __init__(self, kind=UTF8_NARROW, width=110, height=30, latency=0.0, data_home=None):
+    def __init__(self, kind=UTF8_NARROW, width=110, height=30, latency=0.0, data_home=None,
+                 hold_answers=False):
         self.kind = kind
         self.width = width
         self.height = height
         self.latency = latency
+        self.hold_answers = hold_answers
         self._tmp = None
         if data_home is None:
             self._tmp = tempfile.TemporaryDirectory(prefix="jorvo-fake-")
@@ -217,6 +239,7 @@ class FakeTerminal:
         self._asked = collections.Counter()    # questions read, by sequence
         self._answered = 0
         self._answers = collections.deque()    # (when due, answer) not sent yet
+        self._held = []                        # answers kept back until the game writes on
         self._closed = False                   # the game's side is closed: nothing more to read
         self._status = None
         self._stderr = None
@@ -337,6 +360,7 @@ class FakeTerminal:
             if not data:
                 self._closed = True
                 self._answers.clear()
+                self._held.clear()
                 self._changed.notify_all()
                 return False
             now = time.monotonic()
@@ -344,8 +368,15 @@ class FakeTerminal:
             self._log += data
             for question, answer in self._follower.feed(data):
                 self._asked[question] += 1
-                if answer is not None:
+                if answer is None:
+                    continue
+                if self.hold_answers:
+                    self._held.append(answer)
+                else:
                     self._answers.append((now + self.latency, answer))
+            if self._held and self._follower.past_attributes:
+                self._answers.extend((now, answer) for answer in self._held)
+                self._held.clear()
             self._changed.notify_all()
         self._send_due_answers()
         return True
@@ -418,6 +449,10 @@ class FakeTerminal:
         with self._lock:
             return self._answered
 
+    def wait_answered(self, count, timeout=DEADLINE):
+        """Waits until `count` answers have been sent."""
+        self._wait(lambda: self._answered >= count, f"{count} answers sent", timeout)
+
     # ---- keys -----------------------------------------------------------------------------------
 
     def send(self, data):
@@ -426,11 +461,19 @@ class FakeTerminal:
 
     def send_split(self, parts, gap):
         """Types each of `parts` `gap` seconds after the one before, as a slow link delivers the
-        bytes of one key: the pause is what is being tested, not a wait for the game."""
-        for i, part in enumerate(parts):
-            if i:
+        bytes of one key: the pause is what is being tested, not a wait for the game. Returns the
+        longest pause made, which a loaded machine can make longer than `gap`, never shorter."""
+        longest = 0.0
+        last = None
+        for part in parts:
+            if last is not None:
                 time.sleep(gap)
+            now = time.monotonic()
             self.send(part)
+            if last is not None:
+                longest = max(longest, now - last)
+            last = time.monotonic()
+        return longest
 
     # ---- waiting --------------------------------------------------------------------------------
 
@@ -481,7 +524,7 @@ class FakeTerminal:
         if unread_input(self.tty) != 0:
             return False
         with self._lock:
-            if self._answers or self._closed:
+            if self._answers or self._held or self._closed:
                 return False
             readable, _, _ = select.select([self.master], [], [], 0)
             return not readable
@@ -507,7 +550,8 @@ class FakeTerminal:
         while True:
             with self._lock:
                 last = self._reads[-1][0] if self._reads else self.started
-                quiet = not self._answers and time.monotonic() - last >= QUIET_SECONDS
+                quiet = (not self._answers and not self._held
+                         and time.monotonic() - last >= QUIET_SECONDS)
             if quiet:
                 return
             if time.monotonic() > deadline:

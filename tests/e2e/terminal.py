@@ -10,6 +10,9 @@ asked size (no status line), LANG=C.UTF-8 and tmux's own TERM.
         term.wait_text(54, 8, "Jorvo  Dice")  # waits (with a deadline) until the text is there
         term.keys("Right", "Enter")           # tmux key names: Left Up Enter Space F1 C-c ...
         term.type("tester")                   # literal text, UTF-8 included
+                                              # (both return once the keys are in the terminal:
+                                              # input_marks and keys_arrived, for other drivers)
+        term.resize(103, 28)                  # returns once the pane's terminal has the size
         screen = term.screen()                # one capture: screen.text(x, y, cells), screen.row(y)
         status = term.wait_exit()             # the game's exit status, once it has ended
         term.wait_idle()                      # until the game has read every key and waits
@@ -25,8 +28,8 @@ asked size (no status line), LANG=C.UTF-8 and tmux's own TERM.
     process_state(pid) tells from /proc whether a process is asleep, in which system call and
     whether it waits for input without a time limit (waits_for_key); unread_input(tty) the bytes
     typed to a terminal that nobody has read yet; quiet_activity(pids) whether processes are all
-    asleep, in a form that tells whether they ran since. fake_terminal.py and the wine tests use
-    them too.
+    asleep, in a form that tells whether they ran since; input_taken(pid) what tells that a
+    process took input or a signal since. fake_terminal.py and the wine tests use them too.
     term.data_home is the game's XDG_DATA_HOME (pass data_home= to share one between two runs),
     term.ranking_path() the ranking file in it.
 
@@ -58,6 +61,8 @@ from dataclasses import dataclass
 # A deadline that only a hang misses, however loaded the machine.
 DEFAULT_TIMEOUT = 30.0
 POLL_INTERVAL = 0.02
+# How often a send looks whether its keys have arrived, which tmux takes milliseconds to do.
+SEND_POLL_INTERVAL = 0.002
 # What the recording shell sets as the pane's title once the game has ended: tmux has read all
 # that the game wrote once it shows it, as it reads a pane's bytes in order.
 WRAPPER_DONE_TITLE = "jorvo-wrapper-done"
@@ -219,6 +224,75 @@ def unread_input(tty):
         os.close(fd)
 
 
+def input_taken(pid):
+    """What tells that process `pid` took input or a signal: the bytes it has read so far, the
+    signals waiting for it, and what it is doing (process_state); None where /proc does not tell
+    or the process has ended."""
+    try:
+        with open(f"/proc/{pid}/io", encoding="ascii") as f:
+            read = next(int(line.split()[1]) for line in f if line.startswith("rchar:"))
+        with open(f"/proc/{pid}/status", encoding="ascii", errors="replace") as f:
+            pending = tuple(line.split()[1] for line in f
+                            if line.startswith(("SigPnd:", "ShdPnd:")))
+    except (OSError, StopIteration, ValueError, IndexError):
+        return None
+    return read, pending, process_state(pid)
+
+
+def input_marks(tty, pids):
+    """What tells later whether keys sent to the terminal `tty` have arrived (keys_arrived): its
+    unread input, and input_taken() of `pids`, the processes that may read it; None where /proc
+    does not tell."""
+    try:
+        unread = unread_input(tty)
+    except OSError:
+        return None
+    marks = {pid: input_taken(pid) for pid in sorted(pids)}
+    marks = {pid: mark for pid, mark in marks.items() if mark is not None}
+    return (tty, unread, marks) if marks else None
+
+
+def keys_arrived(before, least, timeout=DEFAULT_TIMEOUT):
+    """Waits until keys sent after input_marks() gave `before`, `least` bytes at least, have
+    reached the terminal; False if they have not after `timeout`, a bound only a hang reaches.
+    tmux writes the keys of send-keys to a pane later, from its event loop, so a wait for an idle
+    program right after the send could see it waiting with nothing unread before they came. They
+    have arrived once the terminal's unread input and the bytes its processes have read have
+    grown by `least`, or one of them was stopped, ended, sent a signal (a key such as Ctrl+C
+    becomes one) or woken from a wait for input."""
+    tty, unread, marks = before
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            arrived = unread_input(tty) - unread
+        except OSError:
+            return True  # the terminal has gone
+        for pid, (read, pending, state) in marks.items():
+            now = input_taken(pid)
+            if now is None or now[1] != pending:
+                return True
+            arrived += now[0] - read
+            if state is not None and now[2] is not None and now[2] != state and (
+                    state.waits_for_key or now[2].state in "TtZX"):
+                return True
+        if arrived >= least:
+            return True
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(SEND_POLL_INTERVAL)
+
+
+def terminal_size(tty):
+    """(columns, rows) of the terminal `tty` (the path of its slave side)."""
+    fd = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        rows, columns, _, _ = struct.unpack("HHHH", fcntl.ioctl(fd, termios.TIOCGWINSZ,
+                                                                b"\0" * 8))
+        return columns, rows
+    finally:
+        os.close(fd)
+
+
 def descendants(pid):
     """The processes started by `pid`, their own children included."""
     found = []
@@ -358,12 +432,47 @@ class Terminal:
     # ---- input -----------------------------------------------------------------------------------
 
     def keys(self, *names):
-        """Sends keys by their tmux names, in order."""
-        self._tmux("send-keys", "-t", "game", *names)
+        """Sends keys by their tmux names, in order, and returns once they have reached the
+        pane's terminal (keys_arrived)."""
+        self._send(len(names), *names)
 
     def type(self, text):
-        """Sends text literally, as typed."""
-        self._tmux("send-keys", "-t", "game", "-l", "--", text)
+        """Sends text literally, as typed, and returns once it has reached the pane's terminal."""
+        self._send(len(text.encode()), "-l", "--", text)
+
+    def _send(self, least, *args):
+        """send-keys with `args`, of which `least` bytes at least reach the terminal, done once
+        they have arrived there (keys_arrived); where /proc does not tell, once tmux has taken
+        them."""
+        before = self._input_marks()
+        self._tmux("send-keys", "-t", "game", *args)
+        if before is not None and not keys_arrived(before, least):
+            raise AssertionError(f"the keys {args} never reached the terminal; the screen:\n"
+                                 f"{self.screen().dump()}")
+
+    def _input_marks(self):
+        """input_marks() of the pane's terminal and its processes: those started in the pane
+        and those that have its terminal as theirs."""
+        try:
+            root = self.pane_pid()
+            if self._tty is None:
+                self._tty = self.pane_tty()
+            pids = {root, *descendants(root), *terminal_processes(self._tty)}
+        except (RuntimeError, ValueError, OSError):
+            return None
+        return input_marks(self._tty, pids)
+
+    def resize(self, width, height):
+        """Gives the window a new size, and returns once the pane's terminal has it (tmux sets
+        it later, from its event loop): the programs in it have then been sent SIGWINCH."""
+        self._tmux("resize-window", "-t", "game", "-x", str(width), "-y", str(height))
+        self.width, self.height = width, height
+        tty = self.pane_tty()
+        deadline = time.monotonic() + DEFAULT_TIMEOUT
+        while terminal_size(tty) != (width, height):
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the pane never became {width}x{height}")
+            time.sleep(POLL_INTERVAL)
 
     # ---- output ----------------------------------------------------------------------------------
 

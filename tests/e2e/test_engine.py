@@ -474,6 +474,9 @@ class GamesWithTheEngine(unittest.TestCase):
             term.wait_text(42, 18, "-> SINGLE")
             term.keys("Right", "Enter")
             for turn in range(1, 13):
+                # Once the game waits for 1P's key it has dealt with every key typed during the
+                # computer's turn: the turn's first frame is then the one still shown.
+                term.wait_idle(timeout=60)
                 wait_turn_start(term, 1, turn, timeout=60)
                 term.keys("Enter")
                 screen = term.wait_text(25, 22, "Remain Roll : 2")

@@ -1,16 +1,18 @@
 """The test terminal itself (fake_terminal.py), played by small programs of this file's own in place
 of the game: it answers questions asked all at once, in order and as its kind of terminal would;
-it delays answers by its latency; it tells when a program waits for a key, and only then; and its
-terminal need not be the controlling one.
+it delays answers by its latency, or holds them until the program writes on; it tells when a
+program waits for a key, and only then; and its terminal need not be the controlling one.
 """
 
 import sys
 import textwrap
+import time
 import unittest
 
-from fake_terminal import (AMBIGUOUS_WIDE, CURSOR_POSITION_QUESTION, LATIN1,
+from fake_terminal import (AMBIGUOUS_WIDE, CURSOR_POSITION_QUESTION, DEADLINE, LATIN1,
                            PRIMARY_ATTRIBUTES_QUESTIONS, SECONDARY_ATTRIBUTES_QUESTIONS, SILENT,
                            UTF8_NARROW, FakeTerminal)
+from terminal import process_state
 
 # What every program starts with: the terminal in raw mode, as the game sets it, and helpers.
 PRELUDE = """
@@ -100,6 +102,26 @@ class Answers(unittest.TestCase):
         # A lower bound only: a loaded machine can make the answers later, never sooner.
         self.assertGreaterEqual(float(shown.split("WAITED ")[1].split()[0]), latency)
 
+    def test_held_answers_come_once_the_program_writes_on(self):
+        # Nothing comes while the program waits; everything, in order, once it has written
+        # something after its last question, as it does when it gives up waiting.
+        fake = FakeTerminal(UTF8_NARROW, hold_answers=True)
+        self.addCleanup(fake.close)
+        fake.start(argv=program(f"""
+            out({ALL_QUESTIONS!r})
+            early = read_until(lambda got: False, 0.3)
+            out(b"\\r")
+            late = read_until(PRIMARY_ANSWER.search, 30.0)
+            out(b"EARLY " + early.hex().encode() + b" LATE " + late.hex().encode() + b" END")
+        """))
+        fake.wait_for(b" END")
+        self.assertEqual(fake.wait_exit(), 0)
+        shown = fake.output().decode("utf-8", "replace")
+        early, late = shown.split("EARLY ")[1].split(" END")[0].split(" LATE ")
+        self.assertEqual(bytes.fromhex(early), b"")
+        self.assertEqual(bytes.fromhex(late), b"\x1b[1;2R\x1b[1;3R\x1b[>0;0;0c\x1b[?62;22c")
+        self.assertEqual(fake.answered, 4)
+
     def test_keys_split_by_pauses_arrive_whole_and_in_order(self):
         fake = FakeTerminal(UTF8_NARROW)
         self.addCleanup(fake.close)
@@ -150,13 +172,35 @@ class Idle(unittest.TestCase):
         self.assertEqual(fake.wait_exit(), 0)
 
     def test_a_wait_with_a_time_limit_is_not_idle(self):
+        # The same poll() as a wait for a key, with a limit that only a hang reaches: a key ends
+        # it. Looked at while the program is inside it, from before the look to after, it is not
+        # idle; once the key has been read and the program waits without a limit, it is.
         fake = self.start("""
-            select.select([0], [], [], 0.3)
-            out(b"LIMIT PASSED")
+            out(b"TIMED")
+            poller = select.poll()
+            poller.register(0, select.POLLIN)
+            poller.poll(600 * 1000)
+            out(b"KEY " + os.read(0, 100))
             wait_for_key()
         """)
+        fake.wait_for(b"TIMED")
+        pid = fake.game_pid()
+        deadline = time.monotonic() + DEADLINE
+        while True:
+            before = process_state(pid)
+            if before is None:
+                self.skipTest("/proc does not tell what the program waits in")
+            if before.asleep and before.call in ("poll", "ppoll"):
+                idle = fake.idle()
+                if process_state(pid) == before:
+                    break  # the look was taken inside the timed wait
+            self.assertLess(time.monotonic(), deadline, "the program never waited")
+            time.sleep(0.005)
+        self.assertFalse(before.waits_for_key)
+        self.assertFalse(idle, "a wait with a time limit counted as idle")
+        fake.send(b"k")
         fake.wait_idle()
-        self.assertIn(b"LIMIT PASSED", fake.output())
+        self.assertTrue(fake.output().endswith(b"KEY k"), fake.output())
 
     def test_the_byte_log_keeps_every_read_with_its_time(self):
         fake = self.start(ECHO_KEYS)

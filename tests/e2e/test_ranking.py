@@ -84,8 +84,10 @@ class Ranking(unittest.TestCase):
                     screen = term.wait_text(LIST_X, 25, "PRESS ENTER TO RETURN")
                     self.assertEqual([screen.row(y).rstrip() for y in range(screen.height)], want)
                     # Only Enter and Space leave: had any of these left, the Enter or Space after
-                    # them would have started a game from the menu.
+                    # them would have started a game from the menu, which the game, once it has
+                    # read them all and waits, would show.
                     term.keys("Left", "Up", "x", "F1", back)
+                    term.wait_idle()
                     self.assertEqual(wait_title(term, "SINGLE"), title_rows("SINGLE"))
 
     def test_typed_name_is_merged_into_the_file(self):

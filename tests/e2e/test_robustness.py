@@ -19,6 +19,9 @@ from terminal import (DEFAULT_TIMEOUT, Terminal, cpu_seconds, game_binary, have_
                       process_state, read_dice, still_waiting_for_key, text_width, unread_input)
 
 PROMPT = "게임 끝! 이름 입력: "
+# A whole game's keys take the game at least its twelve rolls' animations: a bound for them that
+# only a hang reaches.
+WHOLE_GAME_TIMEOUT = 120
 DICE_X, DICE_Y = 8, 12
 CATEGORY_ROWS = (5, 6, 7, 8, 9, 10, 17, 19, 20, 21, 22, 23)
 
@@ -64,11 +67,6 @@ def ranking(term):
         return ""
 
 
-def resize(term, width, height):
-    term._tmux("resize-window", "-t", "game", "-x", str(width), "-y", str(height))
-    term.width, term.height = width, height
-
-
 def game_screen_complete(screen):
     """The fixed parts of the game screen are all there, and the dice can be read."""
     return (screen.has(27, 8, "SINGLE MODE") and screen.has(65, 5, "Aces")
@@ -88,25 +86,77 @@ def crash(test, pid):
         test.skipTest(f"gdb cannot take hold of the game here: {result.stderr.strip()[-200:]}")
 
 
-def wait_animation(term):
-    """Waits until the game sleeps between two frames of the roll it was sent. A game that has
-    already read the key and waits for the next one has rolled (this was not seen in time), and
-    where /proc does not tell, the game is left to read the key."""
+SLEEPS = ("nanosleep", "clock_nanosleep")
+
+
+class CaughtRoll:
+    """The game stopped (SIGSTOP) asleep between two frames of a roll: whatever is done to it
+    now reaches it during the roll, once resume() lets it go on. `rolls_left` is what the turn
+    has left after this roll."""
+
+    def __init__(self, pid, rolls_left):
+        self.pid = pid
+        self.rolls_left = rolls_left
+
+    def resume(self):
+        os.kill(self.pid, signal.SIGCONT)
+
+
+def catch_roll(test, term, turn=1, rolls_left=3):
+    """Rolls, from the roll button of `turn` with `rolls_left` rolls, and stops the game in the
+    middle of the roll (CaughtRoll). A roll that ends before it is seen (a loaded machine may keep
+    this process from looking) is followed by the next one: the turn's next roll, or, with none
+    left, the first of the next turn once the turn's category (the next in order) is recorded.
+    Where /proc does not tell, the game is left to roll and the test is skipped."""
     pid, tty = term.game_pid(), term.pane_tty()
+    while turn <= 12:
+        term.keys("Enter")
+        rolls_left -= 1
+        caught = stop_during_roll(pid, tty)
+        if caught is None:
+            test.skipTest("/proc does not tell when the game sleeps between two frames")
+        if caught:
+            return CaughtRoll(pid, rolls_left)
+        print("a roll ended before it was seen: the next one")
+        if rolls_left == 0:
+            term.keys(*["Down"] * (turn - 1), "Enter")  # the sheet's cursor starts on Aces
+            turn, rolls_left = turn + 1, 3
+    raise AssertionError("the game was never seen in the middle of a roll")
+
+
+def stop_during_roll(pid, tty):
+    """Watches the game through the roll it was sent, and stops it while it sleeps between two
+    frames: True once it is stopped there, False if the roll ended unseen (the game waits for a
+    key again with nothing unread), None where /proc does not tell. A game stopped just after it
+    woke is let go on and watched again."""
     deadline = time.monotonic() + DEFAULT_TIMEOUT
     while True:
         state = process_state(pid)
         if state is None:
-            term.wait_idle()
-            return
-        if state.asleep and state.call in ("nanosleep", "clock_nanosleep"):
-            return
-        if still_waiting_for_key(pid, lambda: unread_input(tty) == 0):
-            print("the roll was over before it was seen: the signal lands after it")
-            return
+            return None
+        if state.asleep and state.call in SLEEPS:
+            os.kill(pid, signal.SIGSTOP)
+            stopped = wait_stopped(pid)
+            if stopped.call in SLEEPS:
+                return True
+            os.kill(pid, signal.SIGCONT)
+        elif still_waiting_for_key(pid, lambda: unread_input(tty) == 0):
+            return False
         if time.monotonic() > deadline:
             raise AssertionError("the game never rolled")
-        time.sleep(0.002)
+        time.sleep(0.001)
+
+
+def wait_stopped(pid):
+    """The state of the game once SIGSTOP has stopped it: the system call it was in, if any."""
+    deadline = time.monotonic() + DEFAULT_TIMEOUT
+    while True:
+        state = process_state(pid)
+        if state is not None and state.state == "T":
+            return state
+        if time.monotonic() > deadline:
+            raise AssertionError(f"the game did not stop: {state}")
+        time.sleep(0.001)
 
 
 def rows(screen, width=103, height=28):
@@ -158,25 +208,26 @@ class Signals(unittest.TestCase):
             with self.subTest(how=how, where=where), Terminal(110, 30) as term:
                 term.start(wrapped=True)
                 wait_title(term)
+                caught = None
                 if where == "ranking screen":
                     term.keys("Right", "Right", "Enter")
                     term.wait_text(48, 25, "PRESS ENTER TO RETURN")
                 elif where == "name prompt":
                     term.keys(*whole_game_keys())
-                    term.wait_text(19, 25, PROMPT, timeout=30)
+                    term.wait_text(19, 25, PROMPT, timeout=WHOLE_GAME_TIMEOUT)
                     term.type("Half")
                     term.wait_text(19 + text_width(PROMPT), 25, "Half")
                 elif where != "title":
                     term.keys("Enter")
                     term.wait_text(27, 8, "SINGLE MODE")
                     if where == "roll":
-                        term.keys("Enter")  # the signal lands during the roll's animation
-                        wait_animation(term)
+                        # The game held between two frames: the signal lands during the roll.
+                        caught = catch_roll(self, term)
                     elif where == "after a roll":
                         term.keys("Enter")
                         term.wait_text(25, 22, "Remain Roll : 2")
                     elif where == "too small":
-                        resize(term, 80, 24)
+                        term.resize(80, 24)
                         wait_too_small(term, 80, 24)
                 self.assertFalse(term.cursor_visible())
                 if how == "a real crash":
@@ -185,6 +236,8 @@ class Signals(unittest.TestCase):
                     term.signal_game(getattr(signal, how))
                 else:
                     term.keys(how)
+                if caught is not None:
+                    caught.resume()
                 result = term.wait_wrapper()
                 self.assertEqual(result.status, status)
                 self.assertEqual(result.stty_after, result.stty_before)
@@ -196,7 +249,7 @@ class Signals(unittest.TestCase):
             term.start(wrapped=True)
             wait_title(term)
             term.keys(*whole_game_keys())
-            term.wait_text(19, 25, PROMPT, timeout=30)
+            term.wait_text(19, 25, PROMPT, timeout=WHOLE_GAME_TIMEOUT)
             term.type("Zed")
             term.keys("Enter")
             term.wait_text(23, 27, "PRESS ENTER TO EXIT")
@@ -271,11 +324,11 @@ class SuspendAndResume(unittest.TestCase):
             term.keys("C-z")
             term.wait(lambda s: any("Stopped" in s.row(y) for y in range(s.height)),
                       "the shell's report of the stopped game")
-            resize(term, 80, 24)
+            term.resize(80, 24)
             term.type("clear; fg")
             term.keys("Enter")
             wait_too_small(term, 80, 24)
-            resize(term, 110, 30)
+            term.resize(110, 30)
             after = term.wait(lambda s: game_screen_complete(s), "the game drawn again")
             self.assertEqual(rows(after), rows(before))
 
@@ -304,9 +357,9 @@ class Resizing(unittest.TestCase):
             share = (cpu_seconds(pid) - before) / (time.monotonic() - start)
             print(f"processor use while the window is too small: {share * 100:.2f}% of a core")
             self.assertLess(share, 0.05)
-            resize(term, 100, 30)
+            term.resize(100, 30)
             wait_too_small(term, 100, 30)
-            resize(term, 103, 28)
+            term.resize(103, 28)
             screen = wait_title(term)
             self.assertTrue(screen.has(54, 8, "Jorvo  Dice"), screen.dump())
             self.assertEqual(screen.text(0, 0, 103).strip(), "")
@@ -322,33 +375,33 @@ class Resizing(unittest.TestCase):
             before = term.screen()
             for width, height in ((80, 24), (103, 27), (102, 28), (40, 10)):
                 with self.subTest(size=(width, height)):
-                    resize(term, width, height)
+                    term.resize(width, height)
                     wait_too_small(term, width, height)
-                    resize(term, 110, 30)
+                    term.resize(110, 30)
                     after = term.wait(game_screen_complete, "the game drawn again")
                     self.assertEqual(rows(after), rows(before))
-            # Larger than needed: the screen stays where it is.
-            resize(term, 140, 40)
-            term.wait_text(27, 8, "SINGLE MODE")
-            self.assertEqual(rows(term.screen()), rows(before))
+            # Larger than needed: the screen stays where it is, once the game has redrawn it.
+            term.resize(140, 40)
+            term.wait(lambda s: rows(s) == rows(before), "the same screen in the same place")
 
     def test_a_resize_during_a_roll_redraws_the_roll_in_full(self):
         with Terminal(110, 30) as term:
             term.start()
             start_game(term)
-            term.keys("Enter")
-            # Once the game has taken the key: a resize before would make it a key typed while
-            # the window was too small, which the game throws away.
-            wait_animation(term)
-            resize(term, 80, 24)  # while the dice are still turning
+            # The game is held between two frames of the roll, so it has taken the roll's key (a
+            # resize before would make it a key typed while the window was too small, which the
+            # game throws away) and the dice are still turning when the window shrinks.
+            caught = catch_roll(self, term)
+            term.resize(80, 24)
+            caught.resume()
             wait_too_small(term, 80, 24)
             term.wait_idle()  # the animation has ended: the game waits for a key
-            resize(term, 110, 30)
+            term.resize(110, 30)
             shown = term.wait(game_screen_complete, "the game drawn again")
-            self.assertTrue(shown.has(25, 22, "Remain Roll : 2"), shown.dump())
+            self.assertTrue(shown.has(25, 22, f"Remain Roll : {caught.rolls_left}"), shown.dump())
             # A resize that keeps the window large enough redraws the same screen.
-            resize(term, 120, 32)
-            resize(term, 110, 30)
+            term.resize(120, 32)
+            term.resize(110, 30)
             again = term.wait(game_screen_complete, "the game drawn again")
             self.assertEqual(rows(again), rows(shown))
             # The dice shown are the dice the game scores: Choice is their sum.
@@ -381,7 +434,7 @@ class LostTerminal(unittest.TestCase):
                 else:
                     wait_title(term)
                     term.keys(*whole_game_keys())
-                    term.wait_text(19, 25, PROMPT, timeout=30)
+                    term.wait_text(19, 25, PROMPT, timeout=WHOLE_GAME_TIMEOUT)
                     term.type("Half")
                     term.wait_text(19 + text_width(PROMPT), 25, "Half")
                 pid = term.game_pid()
@@ -466,7 +519,7 @@ class SaveFaults(unittest.TestCase):
                 term.start(wrapped=True)
                 wait_title(term)
                 term.keys(*whole_game_keys())
-                screen = term.wait_text(19, 25, PROMPT, timeout=30)
+                screen = term.wait_text(19, 25, PROMPT, timeout=WHOLE_GAME_TIMEOUT)
                 total = int(screen.text(83, 25, 3))
                 path, reason = make(term)
                 term.type("Zed")
@@ -515,7 +568,7 @@ class Bursts(unittest.TestCase):
             term._tmux("set-buffer", "-b", "name", "Zed")
             term._tmux("paste-buffer", "-b", "name", "-t", "game")
             term.keys("Enter")
-            screen = term.wait_text(23, 27, "PRESS ENTER TO EXIT", timeout=30)
+            screen = term.wait_text(23, 27, "PRESS ENTER TO EXIT", timeout=WHOLE_GAME_TIMEOUT)
             for y in CATEGORY_ROWS:
                 self.assertNotEqual(screen.text(83, y, 3).strip(), "", screen.dump())
             total = int(screen.text(83, 25, 3))

@@ -2,7 +2,10 @@
 arrive apart, and a window that closes.
 
 The test terminal answers each question `latency` seconds after it was asked, without holding up
-anything else, as a terminal at the end of a long ssh connection does.
+anything else, as a terminal at the end of a long ssh connection does. Answers that come after the
+game's limit are held back until the game has given up waiting for them (hold_answers): however
+slowly the machine runs, they then come after the limit, and within the time the game still reads
+late answers for.
 """
 
 import os
@@ -17,8 +20,13 @@ WIDTH, HEIGHT = 110, 30
 ENTER, RIGHT, DOWN = b"\r", b"\x1b[C", b"\x1b[B"
 SEED = ("--seed", "17")
 NAME_PROMPT = "이름 입력".encode()
-# More than the game waits for its answers (a second).
-LATER_THAN_THE_LIMIT = 1.5
+# The pause between the bytes of a key, as a link 150 ms slow makes it; how long the game waits for
+# the rest of an escape sequence; and the games a case is played in at most, until one pause
+# stayed shorter than that wait.
+GAP = 0.15
+ESCAPE_WAIT = 1.0
+ATTEMPTS = 5
+NEVER_IN_TIME = "every pause came out as long as the game waits for the rest of a sequence"
 
 
 def row_text(row):
@@ -59,16 +67,13 @@ class SlowAnswers(unittest.TestCase):
         # The game gives up waiting, uses what its locale says, and must neither take the late
         # answers for keys nor leave them to the shell.
         shell = "\"$0\" \"$@\"; echo \"status $?\"; IFS= read -r -t 3 line; echo \"read: [$line]\""
-        with FakeTerminal(UTF8_NARROW, WIDTH, HEIGHT, latency=LATER_THAN_THE_LIMIT) as fake:
+        with FakeTerminal(UTF8_NARROW, WIDTH, HEIGHT, hold_answers=True) as fake:
             fake.start(env={"LANG": "C.UTF-8"}, argv=["bash", "-c", shell, game_binary()],
                        args=SEED, game=game_binary())
             fake.wait_for(b"RANKING")
             # Once every late answer has been read by the game, a key still moves the menu one
             # step, and the screen shows nothing of the answers.
-            deadline = time.monotonic() + 60
-            while fake.answered < 4:
-                self.assertLess(time.monotonic(), deadline, "the answers were never sent")
-                time.sleep(0.05)
+            fake.wait_answered(4)
             fake.wait_idle()
             mark = fake.mark()
             fake.send(RIGHT)
@@ -86,12 +91,13 @@ class SlowAnswers(unittest.TestCase):
 
     def test_answers_after_the_limit_never_reach_the_shell_when_the_game_ends_at_once(self):
         shell = "\"$0\" \"$@\"; echo \"status $?\"; IFS= read -r -t 3 line; echo \"read: [$line]\""
-        with FakeTerminal(UTF8_NARROW, WIDTH, HEIGHT, latency=LATER_THAN_THE_LIMIT) as fake:
+        with FakeTerminal(UTF8_NARROW, WIDTH, HEIGHT, hold_answers=True) as fake:
             # A folder where the ranking file should be: the game ends right after asking.
             os.makedirs(os.path.join(fake.data_home, "JorvoDice", "Ranking.txt"))
             fake.start(env={"LANG": "C.UTF-8"}, argv=["bash", "-c", shell, game_binary()],
                        game=game_binary())
             self.assertEqual(fake.wait_exit(), 0)
+            self.assertEqual(fake.answered, 4, "the answers were not sent before the end")
             tail = fake.output()[fake.output().rfind(b"\x1b[?1049l"):]
             self.assertIn(b"status 1", tail)
             self.assertIn(b"read: []", tail, tail)
@@ -99,35 +105,56 @@ class SlowAnswers(unittest.TestCase):
 
 
 class SplitKeys(unittest.TestCase):
+    """The bytes of an arrow GAP apart. A pause is a lower bound only: a game whose pause came out
+    as long as it waits for the rest of a sequence (a loaded machine can stretch one) proves
+    nothing, and the case is played again in a new game."""
+
     def test_an_arrow_whose_bytes_come_apart_is_still_an_arrow(self):
         for arrow in ((b"\x1b", b"[", b"C"), (b"\x1b", b"O", b"C"), (b"\x1b[", b"C")):
-            with self.subTest(arrow=b"".join(arrow)), FakeTerminal(UTF8_NARROW, WIDTH,
-                                                                   HEIGHT) as fake:
-                fake.start(env={"LANG": "C.UTF-8"}, args=SEED)
-                fake.wait_for(b"RANKING")
-                fake.wait_idle()
-                mark = fake.mark()
-                fake.send_split(list(arrow), gap=0.15)
-                fake.wait_for(b"->", since=mark)
-                fake.wait_idle()
-                rows = replay(fake.output(), WIDTH, HEIGHT)
-                self.assertEqual(row_text(rows[18]).strip(), "SINGLE   -> MULTI      RANKING")
+            with self.subTest(arrow=b"".join(arrow)):
+                for _ in range(ATTEMPTS):
+                    with FakeTerminal(UTF8_NARROW, WIDTH, HEIGHT) as fake:
+                        fake.start(env={"LANG": "C.UTF-8"}, args=SEED)
+                        fake.wait_for(b"RANKING")
+                        fake.wait_idle()
+                        mark = fake.mark()
+                        if not self.in_time(fake.send_split(list(arrow), gap=GAP)):
+                            continue
+                        fake.wait_for(b"->", since=mark)
+                        fake.wait_idle()
+                        rows = replay(fake.output(), WIDTH, HEIGHT)
+                        self.assertEqual(row_text(rows[18]).strip(),
+                                         "SINGLE   -> MULTI      RANKING")
+                        break
+                else:
+                    self.fail(NEVER_IN_TIME)
 
     def test_an_arrow_split_at_the_name_prompt_types_nothing(self):
-        with FakeTerminal(UTF8_NARROW, WIDTH, HEIGHT) as fake:
-            fake.start(env={"LANG": "C.UTF-8"}, args=SEED)
-            fake.wait_for(b"RANKING")
-            fake.send(whole_game_keys())
-            fake.wait_for(NAME_PROMPT)
-            fake.wait_idle()
-            fake.send(b"Ab")
-            fake.send_split([b"\x1b", b"[", b"D"], gap=0.15)
-            fake.send(b"c" + ENTER)
-            fake.wait_for(b"PRESS ENTER TO EXIT")
-            fake.send(ENTER)
-            self.assertEqual(fake.wait_exit(), 0)
-            with open(fake.ranking_path(), encoding="utf-8") as f:
-                self.assertTrue(f.read().startswith("1\tAbc\t"))
+        for _ in range(ATTEMPTS):
+            with FakeTerminal(UTF8_NARROW, WIDTH, HEIGHT) as fake:
+                fake.start(env={"LANG": "C.UTF-8"}, args=SEED)
+                fake.wait_for(b"RANKING")
+                fake.send(whole_game_keys())
+                fake.wait_for(NAME_PROMPT)
+                fake.wait_idle()
+                fake.send(b"Ab")
+                if not self.in_time(fake.send_split([b"\x1b", b"[", b"D"], gap=GAP)):
+                    continue
+                fake.send(b"c" + ENTER)
+                fake.wait_for(b"PRESS ENTER TO EXIT")
+                fake.send(ENTER)
+                self.assertEqual(fake.wait_exit(), 0)
+                with open(fake.ranking_path(), encoding="utf-8") as f:
+                    self.assertTrue(f.read().startswith("1\tAbc\t"))
+                return
+        self.fail(NEVER_IN_TIME)
+
+    @staticmethod
+    def in_time(pause):
+        if pause < ESCAPE_WAIT:
+            return True
+        print(f"a pause of {pause:.2f} s, as long as the game waits for the rest: again")
+        return False
 
 
 class ClosedWindow(unittest.TestCase):

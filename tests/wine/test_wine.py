@@ -21,7 +21,8 @@ import unittest
 
 # What /proc tells of the processes on a terminal, shared with the tests of the POSIX game.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from terminal import descendants, quiet_activity, terminal_processes  # noqa: E402
+from terminal import (descendants, input_marks, keys_arrived, quiet_activity,  # noqa: E402
+                      terminal_processes)
 
 EXE = os.environ.get("JORVO_DICE_EXE", "")
 NATIVE = os.environ.get("JORVO_DICE_NATIVE", "")
@@ -126,6 +127,17 @@ class Panes:
         root = int(self.tmux("display", "-p", "-t", name, "#{pane_pid}"))
         tty = self.tmux("display", "-p", "-t", name, "#{pane_tty}").strip()
         return sorted({root, *descendants(root), *terminal_processes(tty)})
+
+    def send(self, name, keys, literal=False):
+        """Sends `keys` to the pane `name` (tmux key names, or text where `literal`), and returns
+        once they have reached its terminal: tmux writes them later, from its event loop."""
+        tty = self.tmux("display", "-p", "-t", name, "#{pane_tty}").strip()
+        before = input_marks(tty, self.processes(name))
+        self.tmux("send-keys", "-t", name, *(["-l"] if literal else []), *keys)
+        least = sum(len(key.encode()) for key in keys) if literal else len(keys)
+        if before is not None and not keys_arrived(before, least, STEP_SECONDS):
+            raise AssertionError(f"the keys {keys} never reached the pane {name}:\n" +
+                                 "\n".join(self.capture(name)))
 
     def settled(self, names):
         """The captures of the panes `names`, once two in a row agree while none of the panes'
@@ -237,8 +249,7 @@ class WineSession:
         return self.panes.settled(["game"])[0]
 
     def send(self, *keys, literal=False):
-        subprocess.run(["tmux", "-L", self.socket, "send-keys", "-t", "game"] +
-                       (["-l"] if literal else []) + list(keys), check=True)
+        self.panes.send("game", keys, literal)
 
     def wait_for(self, what, predicate, seconds=STEP_SECONDS):
         deadline = time.monotonic() + seconds
@@ -555,7 +566,7 @@ class SameScreensAsNative(unittest.TestCase):
 
     def send(self, key):
         for name in ("win", "native"):
-            subprocess.run(["tmux", "-L", self.socket, "send-keys", "-t", name, key], check=True)
+            self.panes.send(name, [key])
 
     def expect_same(self, what, y, pattern, seconds=STEP_SECONDS):
         deadline = time.monotonic() + seconds
