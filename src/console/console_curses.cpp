@@ -346,6 +346,7 @@ bool openConsole(char* reason, std::size_t reasonSize) {
         std::snprintf(reason, reasonSize, "the terminal '%s' could not be set up", type);
         return false;
     }
+    takeShellModes([] { def_shell_mode(); });
     // What the player typed while the terminal was asked comes first.
     for (std::size_t i = answers.typedLength; i > 0; --i) {
         ungetch(answers.typed[i - 1]);

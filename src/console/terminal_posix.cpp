@@ -211,7 +211,13 @@ ProbeReader askTerminal(const ProbeStrings& strings) {
         terminal.askedAt = start;
         const ProbeBytes erase = probeErase(strings);
         writeTerminal(erase.bytes, erase.length);
-        tcsetattr(STDIN_FILENO, TCSANOW, &terminal.savedModes);
+        // An answer still on its way must not be echoed when it comes: echo stays off until the
+        // terminal is given back.
+        termios given = terminal.savedModes;
+        if (terminal.answersOwed) {
+            given.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+        }
+        tcsetattr(STDIN_FILENO, TCSANOW, &given);
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     return reader;
@@ -250,7 +256,22 @@ void setTerminalTitle(const char* title, const char* type, const char* toStatusL
     writeTerminal(sequence, std::strlen(sequence));
 }
 
+void takeShellModes(void (*take)()) {
+    termios now{};
+    if (!terminal.answersOwed || tcgetattr(STDIN_FILENO, &now) != 0) {
+        take();
+        return;
+    }
+    tcsetattr(STDIN_FILENO, TCSANOW, &terminal.savedModes);
+    take();
+    tcsetattr(STDIN_FILENO, TCSANOW, &now);
+}
+
 void restoreTerminal(void (*leaveScreen)()) {
+    // Before anything gives the terminal's own modes back, with their echo.
+    if (terminal.haveSavedModes) {
+        drainOwedAnswers();
+    }
     if (terminal.titlePushed) {
         writeTerminal(TitleRestore, sizeof TitleRestore - 1);
         terminal.titlePushed = false;
@@ -261,9 +282,6 @@ void restoreTerminal(void (*leaveScreen)()) {
         writeTerminal(terminal.screenRestore, terminal.screenRestoreLength);
     }
     terminal.screenRestoreLength = 0;
-    if (terminal.haveSavedModes) {
-        drainOwedAnswers();
-    }
     // Keys typed ahead of the end (a paste with line breaks) are the game's, not the shell's.
     tcflush(STDIN_FILENO, TCIFLUSH);
     if (terminal.haveSavedModes) {

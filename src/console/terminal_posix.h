@@ -28,10 +28,15 @@ void prepareScreenRestore(const char* const* capabilities, int count);
 void setTerminalTitle(const char* title, const char* type, const char* toStatusLine,
                       const char* fromStatusLine);
 
-// Gives the terminal back as it was found: the old title, then what leaves the game's screen
-// (`leaveScreen`, or in a signal handler the prepared bytes), then the answers the terminal may
-// still owe the probe and every key typed ahead thrown away, so that none reaches the shell, and
-// the modes as they were. Safe to call more than once.
+// Calls `take` (ncurses' def_shell_mode) with the terminal in the modes it was found in, which
+// ncurses then gives back on a suspend: where the terminal may still answer the probe, echo was
+// left off when the probe ended, and is on again only for as long as that call takes.
+void takeShellModes(void (*take)());
+
+// Gives the terminal back as it was found: first the answers the terminal may still owe the probe
+// are read and thrown away while echo is off, then the old title, what leaves the game's screen
+// (`leaveScreen`, or in a signal handler the prepared bytes), every key typed ahead thrown away,
+// so that none reaches the shell, and the modes as they were. Safe to call more than once.
 void restoreTerminal(void (*leaveScreen)());
 
 // Every signal that would end the process (or dump core) gives the terminal back first and then
