@@ -10,7 +10,10 @@ whatever the test does meanwhile; `latency` delays every answer as a slow link w
 holding up the reading of what comes after the question. `hold_answers` keeps every answer back
 until the game writes again after its last question (the device attributes), which it does once it
 has given up waiting, and then sends them at once: answers that come after the game's limit,
-whatever the limit is and however slowly the machine runs. Every byte is recorded with the time it was read, so that what the game
+whatever the limit is and however slowly the machine runs. With `release_on_modes` as well, they
+go only once the game has also given its terminal canonical input back, which it does right after
+giving up, or has entered its screen, whichever is seen first: answers that come while the game is
+still setting up its screen. Every byte is recorded with the time it was read, so that what the game
 wrote can be replayed into a real terminal (tmux) and read back cell by cell, and timed.
 
     with FakeTerminal(UTF8_NARROW) as fake:       # or AMBIGUOUS_WIDE, LATIN1, SILENT, ...
@@ -58,8 +61,12 @@ DEADLINE = 60.0
 QUIET_SECONDS = 0.3
 # How often the game's state is looked at while waiting for it to be idle.
 POLL_INTERVAL = 0.005
+# How often the game's terminal modes are looked at while answers wait for them.
+MODES_POLL_INTERVAL = 0.0005
 
 CURSOR_POSITION_QUESTION = b"\x1b[6n"
+# What ncurses writes to enter the game's screen (the alternate screen of the xterm family).
+ENTER_SCREEN = b"\x1b[?1049h"
 PRIMARY_ATTRIBUTES_QUESTIONS = (b"\x1b[c", b"\x1b[0c")
 SECONDARY_ATTRIBUTES_QUESTIONS = (b"\x1b[>c", b"\x1b[>0c")
 # A VT220-class terminal with colour, and a terminal that gives no type, version or cartridge.
@@ -213,12 +220,13 @@ class FakeTerminal:
     that close() removes unless one is given."""
 
     def __init__(self, kind=UTF8_NARROW, width=110, height=30, latency=0.0, data_home=None,
-                 hold_answers=False):
+                 hold_answers=False, release_on_modes=False):
         self.kind = kind
         self.width = width
         self.height = height
         self.latency = latency
         self.hold_answers = hold_answers
+        self.release_on_modes = release_on_modes
         self._tmp = None
         if data_home is None:
             self._tmp = tempfile.TemporaryDirectory(prefix="jorvo-fake-")
@@ -240,6 +248,7 @@ class FakeTerminal:
         self._answered = 0
         self._answers = collections.deque()    # (when due, answer) not sent yet
         self._held = []                        # answers kept back until the game writes on
+        self._entered_screen = False           # the game entered its screen after its questions
         self._closed = False                   # the game's side is closed: nothing more to read
         self._status = None
         self._stderr = None
@@ -341,8 +350,12 @@ class FakeTerminal:
                 if self._closed:
                     return
                 due = self._answers[0][0] if self._answers else None
+                # Held answers that wait for the game's modes: the modes are looked at often.
+                if self._held and self._follower.past_attributes:
+                    due = time.monotonic() + MODES_POLL_INTERVAL if due is None else due
             timeout = None if due is None else max(0.0, due - time.monotonic())
             ready, _, _ = select.select([self.master, self._wake_read], [], [], timeout)
+            self._release_held(time.monotonic())
             self._send_due_answers()
             if self.master in ready and not self._read_once():
                 return
@@ -374,12 +387,30 @@ class FakeTerminal:
                     self._held.append(answer)
                 else:
                     self._answers.append((now + self.latency, answer))
-            if self._held and self._follower.past_attributes:
-                self._answers.extend((now, answer) for answer in self._held)
-                self._held.clear()
+            if self._follower.past_attributes and ENTER_SCREEN in data:
+                self._entered_screen = True
+            self._release_held(now, locked=True)
             self._changed.notify_all()
         self._send_due_answers()
         return True
+
+    def _release_held(self, now, locked=False):
+        """Queues the held answers once the game has written on after its last question (and,
+        with release_on_modes, given its terminal canonical input back)."""
+        if not locked:
+            with self._lock:
+                self._release_held(now, locked=True)
+            return
+        if not self._held or not self._follower.past_attributes or self._closed:
+            return
+        if self.release_on_modes and not self._entered_screen:
+            try:
+                if not termios.tcgetattr(self.master)[3] & termios.ICANON:
+                    return
+            except termios.error:
+                return
+        self._answers.extend((now, answer) for answer in self._held)
+        self._held.clear()
 
     def _send_due_answers(self):
         """Sends, in order, the answers whose time has come; each counts as sent once written."""

@@ -104,6 +104,30 @@ class SlowAnswers(unittest.TestCase):
             self.assertNotIn(b"62;22c", tail, "the late answer was echoed by the shell's terminal")
 
 
+    def test_answers_that_come_while_the_game_sets_up_its_screen_are_never_echoed(self):
+        # The answers come right after the game has given up waiting and given its terminal
+        # canonical input back, while it is still setting up its screen, or reading the ranking
+        # that makes it end at once: the terminal must not echo them, then or at the end.
+        for ends_at_once in (False, True):
+            with self.subTest(ends_at_once=ends_at_once), \
+                    FakeTerminal(UTF8_NARROW, WIDTH, HEIGHT, hold_answers=True,
+                                 release_on_modes=True) as fake:
+                if ends_at_once:
+                    os.makedirs(os.path.join(fake.data_home, "JorvoDice", "Ranking.txt"))
+                fake.start(env={"LANG": "C.UTF-8"}, args=SEED)
+                if not ends_at_once:
+                    fake.wait_for(b"RANKING")
+                    fake.wait_answered(4)
+                    fake.wait_idle()
+                    os.kill(fake.game_pid(), signal.SIGTERM)
+                status = fake.wait_exit()
+                self.assertEqual(status, 1 if ends_at_once else -signal.SIGTERM)
+                self.assertEqual(fake.answered, 4, "the answers were not sent before the end")
+                # An echoing terminal shows the answers' escapes as ^[ and their text as it is.
+                self.assertNotIn(b"^[", fake.output())
+                self.assertNotIn(b"62;22c", fake.output())
+
+
 class SplitKeys(unittest.TestCase):
     """The bytes of an arrow GAP apart. A pause is a lower bound only: a game whose pause came out
     as long as it waits for the rest of a sequence (a loaded machine can stretch one) proves
