@@ -450,17 +450,21 @@ class Terminal:
             raise AssertionError(f"the keys {args} never reached the terminal; the screen:\n"
                                  f"{self.screen().dump()}")
 
-    def _input_marks(self):
-        """input_marks() of the pane's terminal and its processes: those started in the pane
-        and those that have its terminal as theirs."""
+    def _pane_processes(self):
+        """The pane's processes: those started in the pane and those that have its terminal as
+        theirs; None where they cannot be found."""
         try:
             root = self.pane_pid()
             if self._tty is None:
                 self._tty = self.pane_tty()
-            pids = {root, *descendants(root), *terminal_processes(self._tty)}
+            return {root, *descendants(root), *terminal_processes(self._tty)}
         except (RuntimeError, ValueError, OSError):
             return None
-        return input_marks(self._tty, pids)
+
+    def _input_marks(self):
+        """input_marks() of the pane's terminal and its processes."""
+        pids = self._pane_processes()
+        return None if pids is None else input_marks(self._tty, pids)
 
     def resize(self, width, height):
         """Gives the window a new size, and returns once the pane's terminal has it (tmux sets
@@ -501,16 +505,9 @@ class Terminal:
 
     def _pane_activity(self):
         """The states of the pane's processes while all are quiet, False while one is not, None
-        where /proc does not tell (quiet_activity): those started in the pane and those that have
-        its terminal as theirs."""
-        try:
-            root = self.pane_pid()
-            if self._tty is None:
-                self._tty = self.pane_tty()
-            pids = {root, *descendants(root), *terminal_processes(self._tty)}
-        except (RuntimeError, ValueError, OSError):
-            return None
-        return quiet_activity(sorted(pids))
+        where /proc does not tell (quiet_activity)."""
+        pids = self._pane_processes()
+        return None if pids is None else quiet_activity(sorted(pids))
 
     def wait_text(self, x, y, text, timeout=DEFAULT_TIMEOUT):
         return self.wait(lambda s: s.has(x, y, text), f"{text!r} at ({x}, {y})", timeout)
