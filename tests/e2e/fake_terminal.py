@@ -11,10 +11,13 @@ holding up the reading of what comes after the question. `hold_answers` keeps ev
 until the game writes again after its last question (the device attributes), which it does once it
 has given up waiting, and then sends them at once: answers that come after the game's limit,
 whatever the limit is and however slowly the machine runs. With `release_on_modes` as well, they
-go only once the game has also given its terminal canonical input back, which it does right after
-giving up, or has entered its screen, whichever is seen first: answers that come while the game is
-still setting up its screen. Every byte is recorded with the time it was read, so that what the game
-wrote can be replayed into a real terminal (tmux) and read back cell by cell, and timed.
+go while the game is still setting up its screen: the game (the process started) is stopped
+(SIGSTOP) once it has written on after its last question, and let go on in the smallest steps
+that signals give until it has given its terminal canonical input back; the answers are sent
+while it stands there, so that what the terminal does with them (echo them or not) follows from
+the modes the game set, whatever the machine's speed. Every byte is recorded with the time it was
+read, so that what the game wrote can be replayed into a real terminal (tmux) and read back cell by
+cell, and timed.
 
     with FakeTerminal(UTF8_NARROW) as fake:       # or AMBIGUOUS_WIDE, LATIN1, SILENT, ...
         fake.start(env={"LANG": "C.UTF-8"}, args=["--seed", "7"])
@@ -61,8 +64,8 @@ DEADLINE = 60.0
 QUIET_SECONDS = 0.3
 # How often the game's state is looked at while waiting for it to be idle.
 POLL_INTERVAL = 0.005
-# How often the game's terminal modes are looked at while answers wait for them.
-MODES_POLL_INTERVAL = 0.0005
+# How long answers sent to a stopped game are given to be echoed, where the terminal echoes them.
+ECHO_WAIT = 0.2
 
 CURSOR_POSITION_QUESTION = b"\x1b[6n"
 # What ncurses writes to enter the game's screen (the alternate screen of the xterm family).
@@ -248,7 +251,6 @@ class FakeTerminal:
         self._answered = 0
         self._answers = collections.deque()    # (when due, answer) not sent yet
         self._held = []                        # answers kept back until the game writes on
-        self._entered_screen = False           # the game entered its screen after its questions
         self._closed = False                   # the game's side is closed: nothing more to read
         self._status = None
         self._stderr = None
@@ -344,18 +346,22 @@ class FakeTerminal:
     # ---- the terminal side: one thread reads and answers ----------------------------------------
 
     def _read_loop(self):
-        """The reader thread: reads what the game writes, and sends each answer when it is due."""
+        """The reader thread: reads what the game writes, and sends each answer when it is due.
+        With release_on_modes it runs first, where the system lets it, until it has sent the held
+        answers: it must stop the game the moment it writes on after its last question, and step
+        it on with nothing running in its place between two kill() calls."""
+        if self.release_on_modes:
+            try:
+                os.sched_setscheduler(0, os.SCHED_FIFO, os.sched_param(1))
+            except OSError:
+                pass
         while True:
             with self._lock:
                 if self._closed:
                     return
                 due = self._answers[0][0] if self._answers else None
-                # Held answers that wait for the game's modes: the modes are looked at often.
-                if self._held and self._follower.past_attributes:
-                    due = time.monotonic() + MODES_POLL_INTERVAL if due is None else due
             timeout = None if due is None else max(0.0, due - time.monotonic())
             ready, _, _ = select.select([self.master, self._wake_read], [], [], timeout)
-            self._release_held(time.monotonic())
             self._send_due_answers()
             if self.master in ready and not self._read_once():
                 return
@@ -387,29 +393,65 @@ class FakeTerminal:
                     self._held.append(answer)
                 else:
                     self._answers.append((now + self.latency, answer))
-            if self._follower.past_attributes and ENTER_SCREEN in data:
-                self._entered_screen = True
-            self._release_held(now, locked=True)
+            self._release_held(now, data)
             self._changed.notify_all()
         self._send_due_answers()
         return True
 
-    def _release_held(self, now, locked=False):
-        """Queues the held answers once the game has written on after its last question (and,
-        with release_on_modes, given its terminal canonical input back)."""
-        if not locked:
-            with self._lock:
-                self._release_held(now, locked=True)
-            return
+    def _release_held(self, now, data):
+        """Queues the held answers once the game has written on after its last question (with
+        release_on_modes, sends them while the game sets up its screen)."""
         if not self._held or not self._follower.past_attributes or self._closed:
             return
-        if self.release_on_modes and not self._entered_screen:
-            try:
-                if not termios.tcgetattr(self.master)[3] & termios.ICANON:
-                    return
-            except termios.error:
-                return
+        if self.release_on_modes:
+            self._send_held_while_set_up(ENTER_SCREEN in data)
+            return
         self._answers.extend((now, answer) for answer in self._held)
+        self._held.clear()
+
+    def _send_held_while_set_up(self, written_on):
+        """release_on_modes: steps the stopped game on until its terminal's input is canonical
+        again (the probe reads it raw, ncurses in cbreak mode, and neither is canonical), or it
+        has gone past that (ncurses' modes, which turn off the carriage-return mapping the probe
+        keeps; or raw input again after writing on past its erase, `written_on` or unread, as it
+        reads what it is still owed before it ends), or it has ended, and sends the held answers
+        while it stands there."""
+        pid = self.process.pid
+        answers = b"".join(self._held)
+        deadline = time.monotonic() + DEADLINE
+        try:
+            os.kill(pid, signal.SIGSTOP)
+            while time.monotonic() < deadline:
+                state = process_state(pid)
+                if state is None or state.state in "ZX":
+                    break
+                if state.state not in "tT":
+                    continue  # the stop is on its way
+                modes = termios.tcgetattr(self.master)
+                if modes[3] & termios.ICANON or not modes[0] & termios.ICRNL:
+                    break
+                # Raw input again once it has written on: it reads its answers at its end.
+                if written_on or select.select([self.master], [], [], 0)[0]:
+                    break
+                os.kill(pid, signal.SIGCONT)
+                os.kill(pid, signal.SIGSTOP)
+            os.write(self.master, answers)
+            # The game stands still, so whatever comes back now is the terminal echoing the
+            # answers: that wait only bounds how long an echo is looked for before the game goes
+            # on, and a game that echoes nothing passes it whatever the machine's speed.
+            select.select([self.master], [], [], ECHO_WAIT)
+        except (OSError, termios.error):
+            pass
+        finally:
+            try:
+                os.kill(pid, signal.SIGCONT)
+            except OSError:
+                pass
+            try:
+                os.sched_setscheduler(0, os.SCHED_OTHER, os.sched_param(0))
+            except OSError:
+                pass
+        self._answered += len(self._held)
         self._held.clear()
 
     def _send_due_answers(self):
